@@ -11,7 +11,7 @@
 namespace velmora {
 
 class SurveyMath {
-public:
+  public:
     static constexpr double kPi = 3.1415926535;
     static constexpr double kTwoPi = 6.283185307;
     static constexpr double kEps = 1e-7;
@@ -20,14 +20,18 @@ public:
     static constexpr double kSixty = 60.0;
     static constexpr double kSecondsPerDegree = 3600.0;
 
-    // Direction from the X axis towards the Y axis, in [0, 2*PI). Never fails:
+    // Direction from the X axis towards the Y axis, in [0, 2*PI]. Never fails:
+    // on the Y axis (|dx| <= EPS) it is PI/2 or 3*PI/2, on the X axis 0 or PI;
     // coincident points (or NaN arguments) have no direction and give NaN.
     double Azimuth(double dx, double dy) const;
     double Distance(double dx, double dy) const;
     double RadToDeg(double angle) const;
     double DegToRad(double angle) const;
-    // Brings an angle that lies up to one turn outside [0, 2*PI] back into it.
+    // Brings an angle that lies up to one turn outside [0, 2*PI] back into it
+    // by adding or subtracting one turn, once; angles from -EPS to 2*PI + EPS
+    // come back unchanged.
     double NormalizeAngle(double angle) const;
+    // The smaller angle between directions a and b (both within one turn).
     double IncludedAngle(double a, double b) const;
     // Packed D.MMSS... to radians; a negative angle is the mirror of its
     // magnitude (the sign belongs to the whole angle).
