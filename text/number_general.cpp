@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "text/number_characters.h"
+#include "text/number_layout.h"
 #include "text/number_rounding.h"
 #include "text/number_text.h"
 
@@ -345,20 +346,28 @@ double DecimalToDouble(unsigned __int128 digits, int digit_count, std::int64_t p
 // is written as an indefinite value.
 constexpr std::uint64_t kIndefiniteNaNBits = 0xFFF8000000000000;
 
-// The text for an infinity or NaN without its "-", or nullptr for a finite
-// value. These are the fixed digit strings "1#INF", "1#IND" and "1#QNAN" put
-// through the positional form with one digit before the point and the padding
-// zeros cropped.
-const char* NonFiniteText(std::uint64_t bits) {
+// The 13 "digits" an infinity or NaN is written from, or nullptr for a finite
+// value: the fixed strings "1#INF", "1#IND" and "1#QNAN" padded with zeros.
+// Laid out like digits with one place before the point, they read 1.#INF,
+// 1.#IND and 1.#QNAN once the padding is cropped.
+const char* NonFiniteDigits(std::uint64_t bits) {
     constexpr std::uint64_t kExponentMask = 0x7FF0000000000000;
     constexpr std::uint64_t kFractionMask = 0x000FFFFFFFFFFFFF;
     if ((bits & kExponentMask) != kExponentMask) {
         return nullptr;
     }
     if ((bits & kFractionMask) == 0) {
-        return "1.#INF";
+        return "1#INF00000000";
     }
-    return bits == kIndefiniteNaNBits ? "1.#IND" : "1.#QNAN";
+    return bits == kIndefiniteNaNBits ? "1#IND00000000" : "1#QNAN0000000";
+}
+
+// The text of 13 digits with E (value = 0.d1 ... d13 * 10^E).
+std::string LaidOut(const char* digits, int decimal_exponent, bool negative) {
+    char text[kMaxNumberTextSize];
+    const std::size_t size =
+        number_layout::LayOutThirteenDigits(digits, decimal_exponent, negative, text);
+    return std::string(text, size);
 }
 
 // The first 18 digits of the exact decimal value of a positive finite double,
@@ -396,29 +405,6 @@ bool IncrementDigits(std::string& digits) {
     return true;
 }
 
-// Writes the 13 digits with E in the positional or exponential form.
-std::string FormatDigits(const std::string& digits13, int decimal_exponent) {
-    const int x = decimal_exponent - 1;
-    std::string mantissa;
-    std::string suffix;
-    if (x < -4 || x >= 13) {
-        mantissa = digits13.substr(0, 1) + "." + digits13.substr(1);
-        const std::string abs_x = std::to_string(x < 0 ? -x : x);
-        suffix =
-            std::string("e") + (x < 0 ? "-" : "+") + std::string(3 - abs_x.size(), '0') + abs_x;
-    } else if (decimal_exponent >= 1) {
-        mantissa = digits13.substr(0, decimal_exponent) + "." + digits13.substr(decimal_exponent);
-    } else {
-        mantissa = "0." + std::string(-decimal_exponent, '0') + digits13;
-    }
-    // Crop the zeros after the point, and the point if nothing is left.
-    mantissa.erase(mantissa.find_last_not_of('0') + 1);
-    if (mantissa.back() == '.') {
-        mantissa.pop_back();
-    }
-    return mantissa + suffix;
-}
-
 }  // namespace
 
 double TextToNumberGeneral(std::string_view text) {
@@ -436,9 +422,8 @@ double TextToNumberGeneral(std::string_view text) {
 std::string NumberToTextGeneral(double value) {
     const auto bits = std::bit_cast<std::uint64_t>(value);
     const bool negative = (bits >> 63) != 0;
-    const std::string sign = negative ? "-" : "";
-    if (const char* non_finite = NonFiniteText(bits)) {
-        return sign + non_finite;
+    if (const char* non_finite = NonFiniteDigits(bits)) {
+        return LaidOut(non_finite, 1, negative);
     }
     if ((bits << 1) == 0) {
         return "0";
@@ -459,7 +444,7 @@ std::string NumberToTextGeneral(double value) {
     if (round13 && IncrementDigits(digits)) {
         ++decimal_exponent;
     }
-    return sign + FormatDigits(digits, decimal_exponent);
+    return LaidOut(digits.data(), decimal_exponent, negative);
 }
 
 }  // namespace velmora::detail

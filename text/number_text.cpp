@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "text/number_characters.h"
+#include "text/number_layout.h"
 #include "text/number_rounding.h"
 
 namespace velmora {
@@ -193,55 +194,6 @@ std::uint64_t RoundToThirteenDigits(std::uint64_t digits18, int& decimal_exponen
     return digits13;
 }
 
-// Writes 13 digits with E (value = 0.d1 ... d13 * 10^E) in the positional
-// form for -4 <= E - 1 < 13 and the exponential form otherwise, cropping the
-// zeros after the point. Returns the length.
-std::size_t FormatThirteenDigits(std::uint64_t digits13, int decimal_exponent, bool negative,
-                                 char* out) {
-    char digits[13];
-    WriteThirteenDigits(digits13, digits);
-    int used = 13;  // digits up to the last non-zero one
-    while (digits[used - 1] == '0') {
-        --used;  // digits13 >= 10^12, so the first digit stays
-    }
-    char* p = out;
-    if (negative) {
-        *p++ = '-';
-    }
-    const int x = decimal_exponent - 1;
-    if (x < -4 || x >= 13) {
-        *p++ = digits[0];
-        if (used > 1) {
-            *p++ = '.';
-            std::memcpy(p, digits + 1, used - 1);
-            p += used - 1;
-        }
-        const int abs_x = x < 0 ? -x : x;
-        *p++ = 'e';
-        *p++ = x < 0 ? '-' : '+';
-        *p++ = static_cast<char>('0' + abs_x / 100);
-        std::memcpy(p, &kDigitPairs[2 * (abs_x % 100)], 2);
-        p += 2;
-    } else if (decimal_exponent >= 1) {
-        std::memcpy(p, digits, decimal_exponent);
-        p += decimal_exponent;
-        if (used > decimal_exponent) {
-            *p++ = '.';
-            std::memcpy(p, digits + decimal_exponent, used - decimal_exponent);
-            p += used - decimal_exponent;
-        }
-    } else {
-        *p++ = '0';
-        *p++ = '.';
-        for (int i = decimal_exponent; i < 0; ++i) {
-            *p++ = '0';
-        }
-        std::memcpy(p, digits, used);
-        p += used;
-    }
-    return static_cast<std::size_t>(p - out);
-}
-
 // Writes the text of value into out (room for kMaxNumberTextSize bytes) and
 // returns its length, or 0 when the value is left to the general writer.
 std::size_t WriteNumberTextFast(double value, char* out) {
@@ -257,7 +209,9 @@ std::size_t WriteNumberTextFast(double value, char* out) {
         return 0;
     }
     const std::uint64_t digits13 = RoundToThirteenDigits(digits18, decimal_exponent);
-    return FormatThirteenDigits(digits13, decimal_exponent, negative, out);
+    char digits[13];
+    WriteThirteenDigits(digits13, digits);
+    return number_layout::LayOutThirteenDigits(digits, decimal_exponent, negative, out);
 }
 
 }  // namespace
