@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "convert/results.h"
 #include "text/lines.h"
-#include "text/results.h"
 
 namespace velmora {
 namespace {
@@ -74,11 +74,14 @@ BENCHMARK(BM_SplitAndTrim)->Unit(benchmark::kMillisecond);
 void BM_ConvertLines(benchmark::State& state) {
     std::string out;
     out.reserve((1 << 20) + 4096);
+    std::string radians;
     for (auto _ : state) {
         LineSplitter splitter(Angles(), kLineDelimiter);
         std::string_view line;
         while (splitter.Next(line)) {
-            AppendConvertedLine(out, line);
+            radians.clear();
+            AppendRadiansTextOfLine(radians, line);
+            AppendResultLine(out, line, radians);
             if (out.size() >= (1 << 20)) {
                 benchmark::DoNotOptimize(out.data());
                 out.clear();

@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "text/files.h"
+#include "convert/results.h"
+#include "io/files.h"
 #include "text/lines.h"
-#include "text/results.h"
 
 #ifndef VELMORA_VERSION
 #define VELMORA_VERSION "unknown"
@@ -96,8 +96,12 @@ class Output {
     // Passes the buffer on once it is full; false when the write failed.
     bool FlushWhenFull() { return buffer_.size() < kFlushSize || Flush(); }
 
-    // Writes bytes at once, behind whatever is buffered.
-    bool WriteThrough(std::string_view bytes) { return Flush() && Send(bytes); }
+    // Buffers one results line and passes the buffer on once it is full;
+    // false when a write failed.
+    bool PutLine(std::string_view angle, std::string_view radians) {
+        PutResultLine([this](std::string_view piece) { Put(piece); }, angle, radians);
+        return !failed_ && FlushWhenFull();
+    }
 
     bool WritesToFile() const { return file_ != nullptr; }
 
@@ -112,6 +116,17 @@ class Output {
     std::string Failure() const { return name_ + ": " + error_; }
 
   private:
+    // A piece too large for the buffer (a whole file without a line end) goes
+    // straight out behind what is buffered instead of being copied into it.
+    // A failure is remembered and ends the conversion at the line's end.
+    void Put(std::string_view piece) {
+        if (piece.size() < kFlushSize) {
+            buffer_.append(piece);
+        } else if (Flush()) {
+            Send(piece);
+        }
+    }
+
     bool Flush() {
         const bool ok = Send(buffer_);
         buffer_.clear();
@@ -145,18 +160,11 @@ class Output {
 bool ConvertText(std::string_view text, Output& output) {
     LineSplitter splitter(text, kLineDelimiter);
     std::string_view line;
+    std::string radians;  // one buffer for every line's radians
     while (splitter.Next(line)) {
-        if (line.size() < kFlushSize) {
-            AppendConvertedLine(output.Buffer(), line);
-        } else {
-            // A huge line (a whole file without CR LF) goes straight out
-            // instead of being copied into the buffer.
-            if (!output.WriteThrough(line)) {
-                return false;
-            }
-            AppendResultLine(output.Buffer(), "", RadiansTextOfLine(line));
-        }
-        if (!output.FlushWhenFull()) {
+        radians.clear();
+        AppendRadiansTextOfLine(radians, line);
+        if (!output.PutLine(line, radians)) {
             return false;
         }
     }

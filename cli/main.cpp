@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "cli/converter.h"
-#include "text/files.h"
+#include "io/files.h"
 
 int main(int argc, char** argv) {
     // A reader that goes away (velmora-convert big.txt | head) makes write(2)

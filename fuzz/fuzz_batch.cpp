@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "cli/converter.h"
+#include "convert/batch_rows.h"
+#include "convert/report_model.h"
+#include "convert/results.h"
 #include "text/lines.h"
 #include "text/number_text.h"
-#include "text/results.h"
-#include "ui/batch_rows.h"
-#include "ui/report_model.h"
 
 namespace {
 

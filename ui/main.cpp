@@ -6,8 +6,8 @@
 #include <QPointer>
 #include <cfenv>
 
-#include "text/files.h"
-#include "text/program_directory.h"
+#include "io/files.h"
+#include "io/program_directory.h"
 #include "ui/main_window.h"
 #include "ui/toolkit.h"
 
@@ -31,6 +31,6 @@ int main(int argc, char* argv[]) {
     std::fesetenv(FE_DFL_ENV);
 
     QPointer<velmora::MainWindow> main_window;
-    velmora::LoadWindow(main_window);
+    velmora::LoadWindow(main_window, nullptr, directory);
     return velmora::RunEventLoop();
 }

@@ -10,19 +10,19 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "convert/batch_rows.h"
+#include "convert/gbk.h"
+#include "convert/results.h"
+#include "convert/texts.h"
 #include "core/survey_math.h"
-#include "text/files.h"
+#include "io/files.h"
 #include "text/number_text.h"
-#include "text/program_directory.h"
-#include "text/results.h"
-#include "ui/batch_rows.h"
-#include "ui/gbk.h"
 #include "ui/program_icon.h"
 #include "ui/report_list.h"
 #include "ui/results_window.h"
 #include "ui/toolkit.h"
-#include "ui/ui_texts.h"
 
 namespace velmora {
 
@@ -40,7 +40,7 @@ QLabel* MakeLabel(QWidget* parent, const char* name, QRect place, std::string_vi
     label->setGeometry(place);
     // Plain text: an ampersand or an angle bracket is shown as it stands.
     label->setTextFormat(Qt::PlainText);
-    label->setText(GbkToUnicode(text));
+    label->setText(FixedText(text));
     label->setWordWrap(word_wrap);
     label->setAlignment(word_wrap ? Qt::AlignLeft | Qt::AlignTop
                                   : Qt::AlignLeft | Qt::AlignVCenter);
@@ -59,7 +59,8 @@ QLineEdit* MakeEditBox(QWidget* parent, const char* name, QRect place, std::stri
 
 }  // namespace
 
-MainWindow::MainWindow(QWidget* owner) : QWidget(owner, kFixedFrame) {
+MainWindow::MainWindow(QWidget* owner, std::string program_directory)
+    : QWidget(owner, kFixedFrame), program_directory_(std::move(program_directory)) {
     setObjectName(QStringLiteral("MainWindow"));
     PrepareFixedWindow(*this, texts::kMainCaption);
     setWindowIcon(ProgramIcon());
@@ -139,14 +140,14 @@ void MainWindow::ConvertFileOfAngles() {
     const std::string_view text = BatchTextOfFile(block);
     // The results window belongs to this one; while this one is hidden there
     // is nowhere to show rows.
-    if (!LoadWindow(results_window_, this)) {
+    if (!LoadWindow(results_window_, this, program_directory_)) {
         return;
     }
-    ConvertLinesIntoList(results_window_->超级列表框1->Rows(), text);
+    ConvertLinesIntoList(results_window_->Rows(), text);
 }
 
 void MainWindow::OpenProgramPage() {
-    const QString directory = QFile::decodeName(QByteArray::fromStdString(ProgramDirectory()));
+    const QString directory = QFile::decodeName(QByteArray::fromStdString(program_directory_));
     OpenWebAddress(QUrl::fromLocalFile(directory + QLatin1Char('/') + kHelpPageName));
 }
 

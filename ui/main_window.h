@@ -1,11 +1,13 @@
 // The program's first window: the angle input with the single conversion,
 // the batch conversion into ResultsWindow, and the about label that opens
-// the program's help page.
+// the program's help page. Its controls are found by the names they bear in
+// the form (编辑框1, 按钮2, ...), as objectName.
 #pragma once
 
 #include <QPointer>
 #include <QSize>
 #include <QWidget>
+#include <string>
 
 class QFileDialog;
 class QLabel;
@@ -26,8 +28,20 @@ class MainWindow : public QWidget {
     static constexpr const char* kHelpPageName = "help.html";
 
     // A main window has no owner; the parameter is there so that LoadWindow
-    // can create every window alike.
-    explicit MainWindow(QWidget* owner = nullptr);
+    // can create every window alike. program_directory is the folder the
+    // program runs from: the results file is saved there and the help page
+    // is found there.
+    MainWindow(QWidget* owner, std::string program_directory);
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void CreateControls();
+    void ConvertOneAngle();
+    void ConvertFileOfAngles();
+    void OpenProgramPage();
 
     // The form's controls, named as in the form. 通用对话框1 is the file-open
     // dialog, never shown except by the batch conversion.
@@ -41,16 +55,7 @@ class MainWindow : public QWidget {
     QPushButton* 按钮1_单算;
     QLineEdit* 编辑框1;
 
-  protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-  private:
-    void CreateControls();
-    void ConvertOneAngle();
-    void ConvertFileOfAngles();
-    void OpenProgramPage();
-
+    std::string program_directory_;
     QPointer<ResultsWindow> results_window_;
 };
 

@@ -5,7 +5,7 @@
 #include <QTableView>
 #include <vector>
 
-#include "ui/report_model.h"
+#include "convert/report_model.h"
 
 namespace velmora {
 

@@ -3,15 +3,14 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <string>
+#include <utility>
 
-#include "text/files.h"
+#include "convert/batch_rows.h"
+#include "convert/texts.h"
+#include "io/files.h"
 #include "text/lines.h"
-#include "text/program_directory.h"
-#include "ui/batch_rows.h"
-#include "ui/gbk.h"
 #include "ui/report_list.h"
 #include "ui/toolkit.h"
-#include "ui/ui_texts.h"
 
 namespace velmora {
 
@@ -24,7 +23,8 @@ constexpr Qt::WindowFlags kOwnedFixedFrame = Qt::Dialog | Qt::CustomizeWindowHin
 
 }  // namespace
 
-ResultsWindow::ResultsWindow(QWidget* owner) : QWidget(owner, kOwnedFixedFrame) {
+ResultsWindow::ResultsWindow(QWidget* owner, std::string program_directory)
+    : QWidget(owner, kOwnedFixedFrame), program_directory_(std::move(program_directory)) {
     setObjectName(QStringLiteral("ResultsWindow"));
     // Closing destroys it: the next batch opens a new, empty one.
     PrepareFixedWindow(*this, texts::kResultsCaption);
@@ -45,6 +45,14 @@ ResultsWindow::ResultsWindow(QWidget* owner) : QWidget(owner, kOwnedFixedFrame) 
     connect(按钮1, &QPushButton::clicked, this, [this] { SaveResults(); });
 }
 
+ReportModel& ResultsWindow::Rows() {
+    return 超级列表框1->Rows();
+}
+
+const ReportModel& ResultsWindow::Rows() const {
+    return 超级列表框1->Rows();
+}
+
 void ResultsWindow::keyPressEvent(QKeyEvent* event) {
     if (!CloseOnEscape(*this, *event)) {
         QWidget::keyPressEvent(event);
@@ -53,10 +61,7 @@ void ResultsWindow::keyPressEvent(QKeyEvent* event) {
 
 void ResultsWindow::SaveResults() {
     const std::string text = JoinedRows(超级列表框1->Rows());
-    // On Linux the GBK name is stored in the file system's encoding, so the
-    // user finds the file under the name the program speaks of.
-    const std::string path =
-        ProgramDirectory() + "/" + GbkToFileSystemName(texts::kResultsFileName);
+    const std::string path = program_directory_ + "/" + std::string(texts::kResultsFileName);
     bool saved = false;
     {
         const WaitCursor wait;

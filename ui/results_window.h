@@ -1,15 +1,18 @@
 // The window that lists a batch: each line of the file beside its value in
-// radians, and the button that saves them to the results file.
+// radians, and the button that saves them to the results file. Its controls
+// are found by the names they bear in the form (超级列表框1, 按钮1).
 #pragma once
 
 #include <QSize>
 #include <QWidget>
+#include <string>
 
 class QPushButton;
 
 namespace velmora {
 
 class ReportList;
+class ReportModel;
 
 class ResultsWindow : public QWidget {
     Q_OBJECT
@@ -19,18 +22,25 @@ class ResultsWindow : public QWidget {
     static constexpr QSize kOuterSize{323, 281};
 
     // Owned by owner: kept above it, without a taskbar button of its own, and
-    // destroyed with it.
-    explicit ResultsWindow(QWidget* owner);
+    // destroyed with it. The save writes the results file into
+    // program_directory.
+    ResultsWindow(QWidget* owner, std::string program_directory);
 
-    // The form's controls, named as in the form.
-    QPushButton* 按钮1;
-    ReportList* 超级列表框1;
+    // The rows listed, which the batch appends to.
+    ReportModel& Rows();
+    const ReportModel& Rows() const;
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void SaveResults();
+
+    // The form's controls, named as in the form.
+    QPushButton* 按钮1;
+    ReportList* 超级列表框1;
+
+    std::string program_directory_;
 };
 
 }  // namespace velmora

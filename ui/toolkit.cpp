@@ -12,7 +12,7 @@
 #include <QScreen>
 #include <QWindow>
 
-#include "ui/gbk.h"
+#include "convert/gbk.h"
 
 namespace velmora {
 
@@ -36,7 +36,7 @@ void ShowMessage(QWidget* parent, std::string_view text, MessageIcon icon,
     } else if (icon == MessageIcon::kInformation) {
         box_icon = QMessageBox::Information;
     }
-    QMessageBox box(box_icon, GbkToUnicode(caption), GbkToUnicode(text), QMessageBox::Ok, parent);
+    QMessageBox box(box_icon, FixedText(caption), FixedText(text), QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
@@ -54,29 +54,13 @@ void SetEditText(QLineEdit& edit, std::string_view text) {
     edit.setText(GbkToUnicode(text));
 }
 
-int AppendRow(ReportList& list) {
-    return list.Rows().AppendRow();
-}
-
-void SetCellText(ReportList& list, int row, int column, std::string_view text) {
-    list.Rows().SetCellText(row, column, text);
-}
-
-std::string GetCellText(const ReportList& list, int row, int column) {
-    return std::string(list.Rows().CellText(row, column));
-}
-
-int RowCount(const ReportList& list) {
-    return list.Rows().StoredRowCount();
-}
-
 int RunEventLoop() {
     return QApplication::exec();
 }
 
 void PrepareFixedWindow(QWidget& window, std::string_view caption) {
     window.setAttribute(Qt::WA_DeleteOnClose);
-    window.setWindowTitle(GbkToUnicode(caption));
+    window.setWindowTitle(FixedText(caption));
     QPalette face = window.palette();
     face.setColor(QPalette::Window, face.color(QPalette::Button));
     window.setPalette(face);
@@ -84,7 +68,7 @@ void PrepareFixedWindow(QWidget& window, std::string_view caption) {
 }
 
 QPushButton* MakeButton(QWidget* parent, const char* name, QRect place, std::string_view text) {
-    auto* button = new QPushButton(GbkToUnicode(text), parent);
+    auto* button = new QPushButton(FixedText(text), parent);
     button->setObjectName(QString::fromUtf8(name));
     button->setGeometry(place);
     button->setAutoDefault(false);

@@ -1,6 +1,7 @@
 // The window services the command handlers are written against: a thin layer
-// over Qt that speaks in GBK Texts, rows and columns, so that each handler
-// reads as its plain list of steps. Rows and columns count from 0.
+// over Qt, so that each handler reads as its plain list of steps. What the
+// user types and sees in an edit box is a GBK Text; captions, labels and
+// messages are the program's fixed UTF-8 texts (convert/texts.h).
 #pragma once
 
 #include <QPointer>
@@ -11,8 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/report_list.h"
-#include "ui/ui_texts.h"
+#include "convert/texts.h"
 
 class QFileDialog;
 class QKeyEvent;
@@ -21,17 +21,17 @@ class QPushButton;
 
 namespace velmora {
 
-// Creates the window (owned by owner, when given), shows and activates it,
-// and returns true. A window that is already open is brought forward, keeps
-// its contents and is not made twice. An owner that is not open: nothing
-// happens, false. The window must be constructible from its owner.
-template <class Window>
-bool LoadWindow(QPointer<Window>& window, QWidget* owner = nullptr) {
+// Creates the window (owned by owner, when given, and made from the owner and
+// the further arguments), shows and activates it, and returns true. A window
+// that is already open is brought forward, keeps its contents and is not made
+// twice. An owner that is not open: nothing happens, false.
+template <class Window, class... Arguments>
+bool LoadWindow(QPointer<Window>& window, QWidget* owner, const Arguments&... arguments) {
     if (owner != nullptr && !owner->isVisible()) {
         return false;
     }
     if (window.isNull()) {
-        window = new Window(owner);
+        window = new Window(owner, arguments...);
         window->show();
     } else if (window->isMinimized()) {
         window->showNormal();
@@ -64,13 +64,6 @@ void OpenWebAddress(const QUrl& address);
 // The whole text of an edit box, and replacing it whole.
 std::string GetEditText(const QLineEdit& edit);
 void SetEditText(QLineEdit& edit, std::string_view text);
-
-// The report list's rows, kept by its ReportModel. A missing row or column
-// reads as the empty text and is not written.
-int AppendRow(ReportList& list);
-void SetCellText(ReportList& list, int row, int column, std::string_view text);
-std::string GetCellText(const ReportList& list, int row, int column);
-int RowCount(const ReportList& list);
 
 // Runs the event loop until the last window is gone; returns the exit code.
 int RunEventLoop();

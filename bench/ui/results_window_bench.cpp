@@ -15,11 +15,10 @@
 #include <random>
 #include <string>
 
-#include "text/program_directory.h"
+#include "support/window_driver.h"
 #include "ui/main_window.h"
 #include "ui/report_list.h"
 #include "ui/results_window.h"
-#include "window_driver.h"
 
 namespace {
 
@@ -72,9 +71,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         return 1;
     }
-    velmora::OverrideProgramDirectory(folder.path().toStdString());
-
-    auto* main_window = new velmora::MainWindow;
+    auto* main_window = new velmora::MainWindow(nullptr, folder.path().toStdString());
     main_window->show();
     QApplication::processEvents();
 
@@ -85,10 +82,11 @@ int main(int argc, char* argv[]) {
             accepted = Clock::now();
             velmora::testing::ChooseFileInDialog(path)(modal);
         });
-        main_window->按钮2->click();
+        velmora::testing::Find<QPushButton>(main_window, u"按钮2")->click();
     }
     auto* results = main_window->findChild<velmora::ResultsWindow*>();
-    velmora::ReportList& list = *results->超级列表框1;
+    velmora::ReportList& list =
+        *velmora::testing::Find<velmora::ReportList>(results, u"超级列表框1");
     while (list.model()->rowCount() < lines) {
         QApplication::processEvents();
     }
@@ -120,7 +118,7 @@ int main(int argc, char* argv[]) {
             save_ms = MillisecondsSince(clicked);
             velmora::testing::AcknowledgeMessage(outcome)(modal);
         });
-        results->按钮1->click();
+        velmora::testing::Find<QPushButton>(results, u"按钮1")->click();
     }
 
     const qint64 saved_bytes = QFile(folder.filePath(velmora::testing::kResultsFile)).size();

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "converter_process.h"
+#include "support/converter_process.h"
 
 namespace velmora {
 namespace {

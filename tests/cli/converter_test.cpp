@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "converter_process.h"
+#include "convert/results.h"
+#include "support/converter_process.h"
 #include "text/lines.h"
-#include "text/results.h"
 
 namespace velmora {
 namespace {
@@ -136,7 +136,7 @@ TEST_F(ConverterTest, LongOutputMatchesThePipeline) {
     LineSplitter splitter(input, kLineDelimiter);
     std::string_view line;
     while (splitter.Next(line)) {
-        AppendConvertedLine(expected, line);
+        AppendResultLine(expected, line, RadiansTextOfLine(line));
     }
     const Result r = Run({Fixture("big.txt", input).string()});
     EXPECT_EQ(r.exit_code, 0);

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "converter_process.h"
+#include "support/converter_process.h"
 
 namespace velmora {
 namespace {

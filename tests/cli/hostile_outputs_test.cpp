@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "../text/small_disk.h"
-#include "converter_process.h"
+#include "support/converter_process.h"
+#include "support/small_disk.h"
 
 namespace velmora {
 namespace {

@@ -28,14 +28,13 @@
 #include <string_view>
 #include <thread>
 
-#include "text/program_directory.h"
-#include "text/results.h"
-#include "ui/batch_rows.h"
+#include "convert/batch_rows.h"
+#include "convert/results.h"
+#include "support/window_driver.h"
 #include "ui/main_window.h"
 #include "ui/report_list.h"
 #include "ui/results_window.h"
 #include "ui/toolkit.h"
-#include "window_driver.h"
 
 namespace velmora {
 
@@ -138,7 +137,7 @@ class HostileBatchTest : public QObject, private testing::BatchWindowFixture {
     Q_OBJECT
 
   private slots:
-    void init() { Open(); }
+    void init() { QVERIFY(Open()); }
     void cleanup() { Close(); }
 
     void cutAndMalformedTextsGiveTheirRowsAndShowThem_data() {
@@ -186,9 +185,9 @@ class HostileBatchTest : public QObject, private testing::BatchWindowFixture {
         QFETCH(QByteArray, file);
         QFETCH(Rows, rows);
         QFETCH(QString, shown);
-        RunBatchOn(NewFile(std::string_view(file.constData(), file.size())));
+        QVERIFY(RunBatchOn(NewFile(std::string_view(file.constData(), file.size()))));
         QVERIFY(Results() != nullptr);
-        QCOMPARE(RowsOf(List()), rows);
+        QCOMPARE(RowsOf(Results()), rows);
         ShowAllRows();
         if (!rows.isEmpty()) {
             QCOMPARE(DisplayedAt(rows.size() - 1, 0), shown);
@@ -204,10 +203,12 @@ class HostileBatchTest : public QObject, private testing::BatchWindowFixture {
         while (line.size() < kSize) {
             line.push_back(static_cast<char>('0' + line.size() % 10));
         }
-        RunBatchOn(NewFile(line));
-        QCOMPARE(RowCount(List()), 1);
-        QVERIFY(List().Rows().CellText(0, 0) == line);  // not QCOMPARE: 100 MiB to print
-        QCOMPARE(GetCellText(List(), 0, 1), RadiansTextOfLine(line));
+        QVERIFY(RunBatchOn(NewFile(line)));
+        const ReportModel* rows = ListRows();
+        QVERIFY(rows != nullptr);
+        QCOMPARE(rows->StoredRowCount(), 1);
+        QVERIFY(rows->CellText(0, 0) == line);  // not QCOMPARE: 100 MiB to print
+        QCOMPARE(std::string(rows->CellText(0, 1)), RadiansTextOfLine(line));
         // The list shows the start of the line and an ellipsis, not all of it.
         ShowAllRows();
         const QString displayed = DisplayedAt(0, 0);
@@ -223,9 +224,10 @@ class HostileBatchTest : public QObject, private testing::BatchWindowFixture {
         for (int i = 0; i < kLines; ++i) {
             file += "\r\n";
         }
-        RunBatchOn(NewFile(file));
+        QVERIFY(RunBatchOn(NewFile(file)));
         file = std::string();
-        const ReportModel& rows = List().Rows();
+        QVERIFY(ListRows() != nullptr);
+        const ReportModel& rows = *ListRows();
         QCOMPARE(rows.StoredRowCount(), kLines);
         for (int row = 0; row < kLines; ++row) {
             if (!rows.CellText(row, 0).empty() || rows.CellText(row, 1) != "0") {
@@ -233,8 +235,8 @@ class HostileBatchTest : public QObject, private testing::BatchWindowFixture {
             }
         }
         ShowAllRows();
-        List().scrollToBottom();
-        List().viewport()->repaint();
+        List()->scrollToBottom();
+        List()->viewport()->repaint();
         QCOMPARE(DisplayedAt(kLines - 1, 1), QStringLiteral("0"));
     }
 
@@ -262,7 +264,7 @@ class HostileBatchTest : public QObject, private testing::BatchWindowFixture {
                 const int fd = writer.exchange(-1);
                 ::close(fd >= 0 ? fd : ::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
             });
-            RunBatchOn(path);
+            QVERIFY(RunBatchOn(path));
             QVERIFY2(!guard.Released(), "the batch waited for the pipe's writer");
         }
         if (writer >= 0) {
@@ -270,8 +272,8 @@ class HostileBatchTest : public QObject, private testing::BatchWindowFixture {
         }
         // A pipe is not a file of angles: it reads as a file that cannot be
         // read, an empty list and no message.
-        QVERIFY(Results() != nullptr);
-        QCOMPARE(RowCount(List()), 0);
+        QVERIFY(ListRows() != nullptr);
+        QCOMPARE(ListRows()->StoredRowCount(), 0);
     }
 
     void sparseFileOfThreeGibibytesIsRefusedWithoutReading() {
@@ -279,19 +281,19 @@ class HostileBatchTest : public QObject, private testing::BatchWindowFixture {
         QCOMPARE(::truncate(path.toLocal8Bit().constData(), 3LL << 30), 0);
         const qint64 read_before = BytesReadSoFar();
         QVERIFY(read_before >= 0);
-        RunBatchOn(path);
+        QVERIFY(RunBatchOn(path));
         // Far less than the file: it was refused by its size, not read.
         QVERIFY(BytesReadSoFar() - read_before < (qint64{16} << 20));
-        QVERIFY(Results() != nullptr);
-        QCOMPARE(RowCount(List()), 0);
+        QVERIFY(ListRows() != nullptr);
+        QCOMPARE(ListRows()->StoredRowCount(), 0);
     }
 
     void millionLinesSaveAsTheConverterWritesThem() {
         constexpr int kLines = 1'000'000;
         const QString input = NewFile(MixedLines(kLines));
-        OverrideProgramDirectory(folder_->path().toStdString());
-        RunBatchOn(input);
-        QCOMPARE(RowCount(List()), kLines);
+        QVERIFY(RunBatchOn(input));
+        QVERIFY(ListRows() != nullptr);
+        QCOMPARE(ListRows()->StoredRowCount(), kLines);
 
         const SeenMessage saved = Save();
         QCOMPARE(saved.text, QString::fromUtf16(u"保存成功！"));
@@ -301,7 +303,7 @@ class HostileBatchTest : public QObject, private testing::BatchWindowFixture {
         converter.start(QStringLiteral(VELMORA_CONVERT_EXE), {"-o", converted, input});
         QVERIFY(converter.waitForFinished(120000));
         QCOMPARE(converter.exitCode(), 0);
-        const QByteArray results = testing::ReadBytes(folder_->filePath(testing::kResultsFile));
+        const QByteArray results = testing::ReadBytes(ResultsFilePath());
         QCOMPARE(results.count("\r\n"), kLines);
         QVERIFY(results == testing::ReadBytes(converted));  // not QCOMPARE: 20 MB to print
     }
@@ -318,14 +320,14 @@ class HostileBatchTest : public QObject, private testing::BatchWindowFixture {
         return path;
     }
 
-    // Runs the batch command, choosing path in the file dialog. Fails the
-    // test when the dialog does not take the path or when the command shows
-    // any message box (which is then closed).
-    void RunBatchOn(const QString& path) {
+    // Runs the batch command, choosing path in the file dialog. False, with a
+    // warning saying why, when no dialog appeared, when it did not take the
+    // path, or when the command showed any message box (which is then closed).
+    [[nodiscard]] bool RunBatchOn(const QString& path) {
         bool refused = false;
         SeenMessage unexpected;
         std::optional<ModalAnswer> after_dialog;
-        AnswerBatchDialog([&](QWidget* modal) {
+        const bool answered = AnswerBatchDialog([&](QWidget* modal) {
             ChooseFileInDialog(path)(modal);
             if (modal->isVisible()) {
                 refused = true;
@@ -333,19 +335,27 @@ class HostileBatchTest : public QObject, private testing::BatchWindowFixture {
             }
             after_dialog.emplace(AcknowledgeMessage(unexpected));
         });
-        QVERIFY2(!refused, "the file dialog did not accept the path");
-        QVERIFY2(!unexpected.seen, qPrintable(unexpected.text));
+        if (!answered || refused || unexpected.seen) {
+            qWarning("batch on %s: %s", qPrintable(path),
+                     !answered ? "no file dialog"
+                     : refused ? "the file dialog did not accept the path"
+                               : qPrintable(unexpected.text));
+            return false;
+        }
+        return true;
     }
 
     // Lets the view take every row and paint the visible ones.
     void ShowAllRows() {
-        ReportList& list = List();
-        QTRY_COMPARE_WITH_TIMEOUT(list.model()->rowCount(), RowCount(list), 60000);
-        list.viewport()->repaint();
+        ReportList* list = List();
+        QVERIFY(list != nullptr);
+        QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), list->Rows().StoredRowCount(), 60000);
+        list->viewport()->repaint();
     }
 
     QString DisplayedAt(int row, int column) const {
-        return List().model()->index(row, column).data().toString();
+        const ReportList* list = List();
+        return list == nullptr ? QString() : list->model()->index(row, column).data().toString();
     }
 
     int files_made_ = 0;

@@ -11,7 +11,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "text/program_directory.h"
+#include "support/window_driver.h"
 #include "ui/main_window.h"
 #include "ui/toolkit.h"
 
@@ -33,7 +33,7 @@ class MainWindowTest : public QObject {
 
   private slots:
     void init() {
-        window_ = new MainWindow;
+        window_ = new MainWindow(nullptr, kProgramDirectory.toStdString());
         window_->show();
         QVERIFY(QTest::qWaitForWindowActive(window_));
     }
@@ -82,21 +82,21 @@ class MainWindowTest : public QObject {
             QCOMPARE(label->textFormat(), Qt::PlainText);
             QCOMPARE(label->focusPolicy(), Qt::NoFocus);
         }
-        QCOMPARE(window_->标签1->alignment(), Qt::AlignLeft | Qt::AlignVCenter);
-        QVERIFY(!window_->标签1->wordWrap());
-        QCOMPARE(window_->标签2->alignment(), Qt::AlignLeft | Qt::AlignTop);
-        QVERIFY(window_->标签2->wordWrap());
+        QCOMPARE(Control<QLabel>(u"标签1")->alignment(), Qt::AlignLeft | Qt::AlignVCenter);
+        QVERIFY(!Control<QLabel>(u"标签1")->wordWrap());
+        QCOMPARE(Control<QLabel>(u"标签2")->alignment(), Qt::AlignLeft | Qt::AlignTop);
+        QVERIFY(Control<QLabel>(u"标签2")->wordWrap());
     }
 
     void editBoxesTakeAnyLengthAndStartWithTheCaretInFront() {
-        QCOMPARE(window_->编辑框1->cursorPosition(), 0);
+        QCOMPARE(Control<QLineEdit>(u"编辑框1")->cursorPosition(), 0);
         const QString long_text(100000, QLatin1Char('9'));
-        window_->编辑框1->setText(long_text);
-        QCOMPARE(window_->编辑框1->text(), long_text);
+        Control<QLineEdit>(u"编辑框1")->setText(long_text);
+        QCOMPARE(Control<QLineEdit>(u"编辑框1")->text(), long_text);
     }
 
     void fileDialogOpensOnlyExistingFilesWithQtsOwnDialog() {
-        QFileDialog* dialog = window_->通用对话框1;
+        QFileDialog* dialog = Control<QFileDialog>(u"通用对话框1");
         QCOMPARE(dialog->objectName(), QStringLiteral("通用对话框1"));
         QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
         QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
@@ -120,15 +120,17 @@ class MainWindowTest : public QObject {
     }
 
     void tabWalksTheFourStopsAndWrapsBothWays() {
-        QCOMPARE(QApplication::focusWidget(), window_->编辑框1);
-        const QList<QWidget*> forward = {window_->按钮1_单算, window_->按钮2, window_->编辑框2,
-                                         window_->编辑框1};
+        QCOMPARE(QApplication::focusWidget(), Control<QLineEdit>(u"编辑框1"));
+        const QList<QWidget*> forward = {
+            Control<QPushButton>(u"按钮1_单算"), Control<QPushButton>(u"按钮2"),
+            Control<QLineEdit>(u"编辑框2"), Control<QLineEdit>(u"编辑框1")};
         for (QWidget* expected : forward) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), expected);
         }
-        const QList<QWidget*> backward = {window_->编辑框2, window_->按钮2, window_->按钮1_单算,
-                                          window_->编辑框1};
+        const QList<QWidget*> backward = {
+            Control<QLineEdit>(u"编辑框2"), Control<QPushButton>(u"按钮2"),
+            Control<QPushButton>(u"按钮1_单算"), Control<QLineEdit>(u"编辑框1")};
         for (QWidget* expected : backward) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
             QCOMPARE(QApplication::focusWidget(), expected);
@@ -160,21 +162,21 @@ class MainWindowTest : public QObject {
     void singleConversionShowsTheRadians() {
         QFETCH(QString, typed);
         QFETCH(QString, shown);
-        window_->编辑框2->setText(QStringLiteral("old result"));
-        window_->编辑框1->setText(typed);
-        QTest::mouseClick(window_->按钮1_单算, Qt::LeftButton);
-        QCOMPARE(window_->编辑框2->text(), shown);
-        QCOMPARE(window_->编辑框1->text(), typed);  // the input is left as typed
+        Control<QLineEdit>(u"编辑框2")->setText(QStringLiteral("old result"));
+        Control<QLineEdit>(u"编辑框1")->setText(typed);
+        QTest::mouseClick(Control<QPushButton>(u"按钮1_单算"), Qt::LeftButton);
+        QCOMPARE(Control<QLineEdit>(u"编辑框2")->text(), shown);
+        QCOMPARE(Control<QLineEdit>(u"编辑框1")->text(), typed);  // the input is left as typed
     }
 
     void enterPressesNothing() {
-        for (QWidget* control : {static_cast<QWidget*>(window_->编辑框1),
-                                 static_cast<QWidget*>(window_->按钮1_单算)}) {
+        for (QWidget* control : {static_cast<QWidget*>(Control<QLineEdit>(u"编辑框1")),
+                                 static_cast<QWidget*>(Control<QPushButton>(u"按钮1_单算"))}) {
             control->setFocus();
             QTest::keyClick(control, Qt::Key_Return);
             QTest::keyClick(control, Qt::Key_Enter, Qt::KeypadModifier);
         }
-        QCOMPARE(window_->编辑框2->text(), QString());
+        QCOMPARE(Control<QLineEdit>(u"编辑框2")->text(), QString());
         QVERIFY(window_->isVisible());
     }
 
@@ -201,7 +203,7 @@ class MainWindowTest : public QObject {
     }
 
     void aboutLabelOpensTheHelpPageBesideTheProgram() {
-        QLabel* about = window_->标签3;
+        QLabel* about = Control<QLabel>(u"标签3");
         QCOMPARE(about->cursor().shape(), Qt::PointingHandCursor);
         QCOMPARE(about->frameShape(), QFrame::Panel);
         QCOMPARE(about->frameShadow(), QFrame::Sunken);
@@ -218,9 +220,8 @@ class MainWindowTest : public QObject {
         QTest::mousePress(about, Qt::LeftButton, Qt::ControlModifier, QPoint(20, 10));
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 
-        const QString directory = QString::fromStdString(ProgramDirectory());
-        QCOMPARE(catcher.opened,
-                 QList<QUrl>{QUrl::fromLocalFile(directory + QStringLiteral("/help.html"))});
+        QCOMPARE(catcher.opened, QList<QUrl>{QUrl::fromLocalFile(kProgramDirectory +
+                                                                 QStringLiteral("/help.html"))});
     }
 
     void helpPageIsShippedBesideTheProgram() {
@@ -232,6 +233,14 @@ class MainWindowTest : public QObject {
     }
 
   private:
+    // A control of the window by the name it bears in the form.
+    template <class Kind>
+    Kind* Control(const char16_t* name) const {
+        return testing::Find<Kind>(window_, name);
+    }
+
+    // Where the window runs from; nothing is written there.
+    const QString kProgramDirectory = QStringLiteral("/velmora-program");
     MainWindow* window_ = nullptr;
 };
 

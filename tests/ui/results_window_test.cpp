@@ -11,19 +11,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "text/program_directory.h"
-#include "text/results.h"
+#include "convert/results.h"
+#include "support/window_driver.h"
 #include "ui/main_window.h"
 #include "ui/report_list.h"
 #include "ui/results_window.h"
 #include "ui/toolkit.h"
-#include "window_driver.h"
 
 namespace velmora {
 
 using testing::CancelFileDialog;
 using testing::ChooseFileInDialog;
-using testing::kResultsFile;
 using testing::Rows;
 using testing::RowsOf;
 using testing::SeenMessage;
@@ -32,25 +30,26 @@ class ResultsWindowTest : public QObject, private testing::BatchWindowFixture {
     Q_OBJECT
 
   private slots:
-    void init() { Open(); }
+    void init() { QVERIFY(Open()); }
     void cleanup() { Close(); }
 
     // ---- batch conversion ----------------------------------------------
 
     void batchListsEveryLineAsReadBesideItsRadians() {
-        RunBatch(
-            "123.456789\r\n"
-            "  123.456789  \r\n"
-            "\r\n"
-            "\t30.6\r\n"
-            "12.59abc\r\n");
-        const ReportList& list = List();
+        QVERIFY(
+            RunBatch("123.456789\r\n"
+                     "  123.456789  \r\n"
+                     "\r\n"
+                     "\t30.6\r\n"
+                     "12.59abc\r\n"));
+        QVERIFY(List() != nullptr);
+        const ReportList& list = *List();
         const Rows expected = {{"123.456789", "2.160174089302"},
                                {"  123.456789  ", "2.160174089302"},
                                {"", "0"},
                                {"\t30.6", "0.5410520681028"},
                                {"12.59abc", "0.2266019148215"}};
-        QCOMPARE(RowsOf(list), expected);
+        QCOMPARE(RowsOf(list.Rows()), expected);
         // The same engine as the converter: each row is what it writes.
         for (const auto& [angle, radians] : expected) {
             QCOMPARE(QByteArray::fromStdString(RadiansTextOfLine(angle.toStdString())), radians);
@@ -90,29 +89,31 @@ class ResultsWindowTest : public QObject, private testing::BatchWindowFixture {
     void fileShapesGiveTheirRows() {
         QFETCH(QByteArray, file);
         QFETCH(Rows, rows);
-        RunBatch(file);
+        QVERIFY(RunBatch(file));
         QVERIFY(Results() != nullptr);  // even an empty file opens the window
-        QCOMPARE(RowsOf(List()), rows);
+        QCOMPARE(RowsOf(Results()), rows);
     }
 
     void cellsKeepTheirBytesAndShowThemAsGbk() {
         // 角度 in GBK, then the same word in UTF-8, then an ideographic space.
-        RunBatch(
-            "\xbd\xc7\xb6\xc8\r\n\xe8\xa7\x92\xe5\xba\xa6\r\n\xa1\xa1"
-            "1\xa1\xa1\r\n");
-        const Rows rows = RowsOf(List());
+        QVERIFY(
+            RunBatch("\xbd\xc7\xb6\xc8\r\n\xe8\xa7\x92\xe5\xba\xa6\r\n\xa1\xa1"
+                     "1\xa1\xa1\r\n"));
+        const Rows rows = RowsOf(Results());
         QCOMPARE(rows.value(0).first, QByteArray("\xbd\xc7\xb6\xc8"));
         QCOMPARE(rows.value(1).first, QByteArray("\xe8\xa7\x92\xe5\xba\xa6"));
         QCOMPARE(rows.value(2), qMakePair(QByteArray("\xa1\xa1"
                                                      "1\xa1\xa1"),
                                           QByteArray("0.01745329251944")));
-        QTRY_COMPARE(List().model()->rowCount(), 3);
-        QCOMPARE(List().model()->index(0, 0).data().toString(), QString::fromUtf16(u"角度"));
+        QVERIFY(List() != nullptr);
+        QTRY_COMPARE(List()->model()->rowCount(), 3);
+        QCOMPARE(List()->model()->index(0, 0).data().toString(), QString::fromUtf16(u"角度"));
     }
 
     void selectionShowsOnTheFirstCellOnlyWhileTheListHasTheFocus() {
-        RunBatch("180\r\n1\r\n");
-        ReportList& list = List();
+        QVERIFY(RunBatch("180\r\n1\r\n"));
+        QVERIFY(List() != nullptr);
+        ReportList& list = *List();
         QVERIFY(QTest::qWaitForWindowActive(Results()));
         QTRY_COMPARE(list.model()->rowCount(), 2);
         list.selectRow(1);
@@ -138,37 +139,38 @@ class ResultsWindowTest : public QObject, private testing::BatchWindowFixture {
         list.setFocus();
         QVERIFY(near(colour_at(first_blank), highlight));
         QVERIFY(near(colour_at(second_blank), base));
-        Results()->按钮1->setFocus();
+        testing::Find<QPushButton>(Results(), u"按钮1")->setFocus();
         QVERIFY(near(colour_at(first_blank), base));
         QVERIFY(list.selectionModel()->isRowSelected(1, {}));  // hidden, not lost
     }
 
     void secondBatchAppendsToTheOpenWindow() {
-        RunBatch("1\r\n");
+        QVERIFY(RunBatch("1\r\n"));
         QPointer<ResultsWindow> first = Results();
-        RunBatch("180\r\n30.6\r\n");
+        QVERIFY(RunBatch("180\r\n30.6\r\n"));
         QCOMPARE(Results(), first.data());
-        QCOMPARE(RowsOf(List()), (Rows{{"1", "0.01745329251944"},
-                                       {"180", "3.1415926535"},
-                                       {"30.6", "0.5410520681028"}}));
-        QTRY_COMPARE(List().model()->rowCount(), 3);
+        QCOMPARE(RowsOf(Results()), (Rows{{"1", "0.01745329251944"},
+                                          {"180", "3.1415926535"},
+                                          {"30.6", "0.5410520681028"}}));
+        QTRY_COMPARE(List()->model()->rowCount(), 3);
     }
 
     void cancellingTheDialogDoesNothing() {
-        Cancel();
+        QVERIFY(Cancel());
         QVERIFY(Results() == nullptr);  // no window opens
 
-        RunBatch("1\r\n");
-        Cancel();
+        QVERIFY(RunBatch("1\r\n"));
+        QVERIFY(Cancel());
         // The file chosen last is not converted again.
-        QCOMPARE(RowsOf(List()), (Rows{{"1", "0.01745329251944"}}));
+        QCOMPARE(RowsOf(Results()), (Rows{{"1", "0.01745329251944"}}));
     }
 
     // ---- the window ----------------------------------------------------
 
     void resultsWindowIsAnOwnedFixedWindowWithItsControls() {
-        RunBatch("");
+        QVERIFY(RunBatch(""));
         ResultsWindow* results = Results();
+        QVERIFY(results != nullptr);
         QVERIFY(results->isWindow());
         QCOMPARE(results->parentWidget(), main_);
         QCOMPARE(results->windowType(), Qt::Dialog);
@@ -180,11 +182,13 @@ class ResultsWindowTest : public QObject, private testing::BatchWindowFixture {
         QCOMPARE(results->frameGeometry().topLeft(),
                  QPoint((screen.width() - 323) / 2, (screen.height() - 281) / 2));
 
-        QCOMPARE(results->按钮1->objectName(), QStringLiteral("按钮1"));
-        QCOMPARE(results->按钮1->geometry(), QRect(208, 224, 88, 24));
-        QCOMPARE(results->按钮1->text(), QString::fromUtf16(u"保 存"));
+        auto* save = testing::Find<QPushButton>(results, u"按钮1");
+        QVERIFY(save != nullptr);
+        QCOMPARE(save->geometry(), QRect(208, 224, 88, 24));
+        QCOMPARE(save->text(), QString::fromUtf16(u"保 存"));
 
-        ReportList& list = List();
+        QVERIFY(List() != nullptr);
+        ReportList& list = *List();
         QCOMPARE(list.objectName(), QStringLiteral("超级列表框1"));
         QCOMPARE(list.geometry(), QRect(8, 0, 304, 216));
         QCOMPARE(list.model()->headerData(0, Qt::Horizontal).toString(),
@@ -201,8 +205,9 @@ class ResultsWindowTest : public QObject, private testing::BatchWindowFixture {
     }
 
     void columnsAlignAndHeaderClicksDoNothing() {
-        RunBatch("180\r\n1\r\n");
-        ReportList& list = List();
+        QVERIFY(RunBatch("180\r\n1\r\n"));
+        QVERIFY(List() != nullptr);
+        ReportList& list = *List();
         QTRY_COMPARE(list.model()->rowCount(), 2);
         const auto alignment = [&](int column) {
             return list.model()
@@ -217,37 +222,41 @@ class ResultsWindowTest : public QObject, private testing::BatchWindowFixture {
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                           QPoint(header->sectionViewportPosition(1) + 20, header->height() / 2));
         QVERIFY(!list.selectionModel()->hasSelection());
-        QCOMPARE(RowsOf(list), (Rows{{"180", "3.1415926535"}, {"1", "0.01745329251944"}}));
+        QCOMPARE(RowsOf(list.Rows()), (Rows{{"180", "3.1415926535"}, {"1", "0.01745329251944"}}));
     }
 
     void listHasTheFocusFirstAndTabMovesToTheButtonAndBack() {
-        RunBatch("1\r\n");
+        QVERIFY(RunBatch("1\r\n"));
         ResultsWindow* results = Results();
         QVERIFY(QTest::qWaitForWindowActive(results));
-        QTRY_COMPARE(QApplication::focusWidget(), &List());
-        QTest::keyClick(&List(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), results->按钮1);
-        QTest::keyClick(results->按钮1, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), &List());
+        ReportList* list = List();
+        auto* save = testing::Find<QPushButton>(results, u"按钮1");
+        QVERIFY(list != nullptr && save != nullptr);
+        QTRY_COMPARE(QApplication::focusWidget(), list);
+        QTest::keyClick(list, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), save);
+        QTest::keyClick(save, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), list);
         // Enter on the button saves nothing: no message box, window stays.
-        results->按钮1->setFocus();
-        QTest::keyClick(results->按钮1, Qt::Key_Return);
+        save->setFocus();
+        QTest::keyClick(save, Qt::Key_Return);
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
         QVERIFY(Results() != nullptr);
     }
 
     void escapeClosesOnlyTheResultsWindowAndTheNextBatchStartsEmpty() {
-        RunBatch("1\r\n");
+        QVERIFY(RunBatch("1\r\n"));
         QPointer<ResultsWindow> results = Results();
-        QTest::keyClick(&List(), Qt::Key_Escape);
+        QVERIFY(List() != nullptr);
+        QTest::keyClick(List(), Qt::Key_Escape);
         QTRY_VERIFY(results.isNull());
         QVERIFY(main_->isVisible());
-        RunBatch("180\r\n");
-        QCOMPARE(RowsOf(List()), (Rows{{"180", "3.1415926535"}}));
+        QVERIFY(RunBatch("180\r\n"));
+        QCOMPARE(RowsOf(Results()), (Rows{{"180", "3.1415926535"}}));
     }
 
     void closingTheMainWindowTakesTheResultsWindowWithIt() {
-        RunBatch("1\r\n");
+        QVERIFY(RunBatch("1\r\n"));
         QPointer<ResultsWindow> results = Results();
         main_->close();
         QTRY_VERIFY(results.isNull());
@@ -275,11 +284,10 @@ class ResultsWindowTest : public QObject, private testing::BatchWindowFixture {
     void saveWritesEveryRowAndClosesTheWindow() {
         QFETCH(QByteArrayList, files);
         QFETCH(QByteArray, saved);
-        OverrideProgramDirectory(folder_->path().toStdString());
         // A file from an earlier save is replaced, not extended.
-        QVERIFY(testing::WriteBytes(folder_->filePath(kResultsFile), "old results, longer\r\n"));
+        QVERIFY(testing::WriteBytes(ResultsFilePath(), "old results, longer\r\n"));
         for (const QByteArray& file : files) {
-            RunBatch(file);
+            QVERIFY(RunBatch(file));
         }
         QPointer<ResultsWindow> results = Results();
 
@@ -291,16 +299,13 @@ class ResultsWindowTest : public QObject, private testing::BatchWindowFixture {
         QCOMPARE(message.buttons, QMessageBox::Ok);
         QVERIFY(message.application_modal);
         QVERIFY(!message.wait_cursor);
-        QCOMPARE(testing::ReadBytes(folder_->filePath(kResultsFile)), saved);
+        QCOMPARE(testing::ReadBytes(ResultsFilePath()), saved);
         QTRY_VERIFY(results.isNull());
     }
 
     void failedSaveWarnsAndKeepsTheRowsForAnotherTry() {
-        // Tests may run as root, whom permissions do not stop: a regular file
-        // used as a directory makes the write fail for anyone.
-        QVERIFY(testing::WriteBytes(folder_->filePath("plain-file"), "x"));
-        OverrideProgramDirectory(folder_->filePath("plain-file/results").toStdString());
-        RunBatch("180\r\n1\r\n");
+        QVERIFY(RunBatch("180\r\n1\r\n"));
+        QVERIFY(BlockProgramDirectory());
         QPointer<ResultsWindow> results = Results();
 
         const SeenMessage failure = Save();
@@ -312,24 +317,24 @@ class ResultsWindowTest : public QObject, private testing::BatchWindowFixture {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!results.isNull());
         QVERIFY(results->isVisible());
-        QCOMPARE(RowsOf(List()), (Rows{{"180", "3.1415926535"}, {"1", "0.01745329251944"}}));
+        QCOMPARE(RowsOf(Results()), (Rows{{"180", "3.1415926535"}, {"1", "0.01745329251944"}}));
 
         // The cause removed, the same rows save.
-        OverrideProgramDirectory(folder_->path().toStdString());
+        QVERIFY(UnblockProgramDirectory());
         QCOMPARE(Save().text, QString::fromUtf16(u"保存成功！"));
-        QCOMPARE(testing::ReadBytes(folder_->filePath(kResultsFile)),
+        QCOMPARE(testing::ReadBytes(ResultsFilePath()),
                  QByteArray("180------3.1415926535\r\n1------0.01745329251944\r\n"));
     }
 
   private:
-    // Runs the batch command on a new file holding bytes.
-    void RunBatch(const QByteArray& bytes) {
+    // Runs the batch command on a new file holding bytes; false when the file
+    // could not be written or no dialog appeared.
+    [[nodiscard]] bool RunBatch(const QByteArray& bytes) {
         const QString path = folder_->filePath(QStringLiteral("angles-%1.txt").arg(++files_made_));
-        QVERIFY(testing::WriteBytes(path, bytes));
-        AnswerBatchDialog(ChooseFileInDialog(path));
+        return testing::WriteBytes(path, bytes) && AnswerBatchDialog(ChooseFileInDialog(path));
     }
 
-    void Cancel() { AnswerBatchDialog(CancelFileDialog()); }
+    [[nodiscard]] bool Cancel() { return AnswerBatchDialog(CancelFileDialog()); }
 
     int files_made_ = 0;
 };

@@ -3,15 +3,12 @@
 // byte, no temporary file is left beside it, and the window stays open with
 // all its rows, so that once the cause is gone the same rows save.
 //
-// A write failing halfway and a failing flush are made by this program's own
-// write() and fsync(): defined here, they take the place of the C library's
-// for every caller in the process, the save's file writer included, and pass
-// each call on unchanged unless a fault is armed for the directory that the
-// file lies in. The writer under test is the one the program ships.
+// A write failing halfway and a failing flush are scripted by the test
+// program's own write() and fsync() (support/write_faults.h), so the writer
+// under test is the one the program ships.
 //
 // A shell's file size limit is this process's own RLIMIT_FSIZE, lowered for
 // the one save, with SIGXFSZ set as the program's start-up sets it.
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -33,77 +30,14 @@
 #include <string>
 #include <string_view>
 
-#include "../text/small_disk.h"
-#include "text/files.h"
-#include "text/program_directory.h"
+#include "io/files.h"
+#include "support/small_disk.h"
+#include "support/window_driver.h"
+#include "support/write_faults.h"
 #include "ui/main_window.h"
 #include "ui/report_list.h"
 #include "ui/results_window.h"
 #include "ui/toolkit.h"
-#include "window_driver.h"
-
-namespace {
-
-// A fault for the files of one directory, armed while armed_fault points to it.
-struct ArmedFault {
-    std::string directory;         // with a trailing slash
-    std::size_t write_budget = 0;  // bytes stored before every further write fails
-    bool fail_flush = false;
-    std::size_t stored = 0;
-};
-std::atomic<ArmedFault*> armed_fault = nullptr;
-
-// The armed fault when fd is a file in its directory, otherwise null.
-ArmedFault* FaultFor(int fd) {
-    ArmedFault* fault = armed_fault.load();
-    if (fault == nullptr) {
-        return nullptr;
-    }
-    char path[4096];
-    const std::string link = "/proc/self/fd/" + std::to_string(fd);
-    const ssize_t size = ::readlink(link.c_str(), path, sizeof path);
-    if (size <= 0 ||
-        std::string_view(path, static_cast<std::size_t>(size)).substr(0, fault->directory.size()) !=
-            fault->directory) {
-        return nullptr;
-    }
-    return fault;
-}
-
-template <class Function>
-Function* NextDefinition(const char* name) {
-    return reinterpret_cast<Function*>(::dlsym(RTLD_NEXT, name));
-}
-
-}  // namespace
-
-extern "C" ssize_t write(int fd, const void* bytes, size_t count) {
-    static auto* const next = NextDefinition<ssize_t(int, const void*, size_t)>("write");
-    const int saved_errno = errno;
-    ArmedFault* fault = FaultFor(fd);
-    errno = saved_errno;
-    if (fault == nullptr) {
-        return next(fd, bytes, count);
-    }
-    // Stores what the budget allows, as a disk filling up does, then fails.
-    if (fault->stored >= fault->write_budget) {
-        errno = ENOSPC;
-        return -1;
-    }
-    const ssize_t n = next(fd, bytes, std::min(count, fault->write_budget - fault->stored));
-    fault->stored += n > 0 ? static_cast<std::size_t>(n) : 0;
-    return n;
-}
-
-extern "C" int fsync(int fd) {
-    static auto* const next = NextDefinition<int(int)>("fsync");
-    const ArmedFault* fault = FaultFor(fd);
-    if (fault != nullptr && fault->fail_flush) {
-        errno = EIO;
-        return -1;
-    }
-    return next(fd);
-}
 
 namespace velmora {
 
@@ -164,13 +98,10 @@ class SaveFaultsTest : public QObject, private testing::BatchWindowFixture {
         QVERIFY(::getrlimit(RLIMIT_FSIZE, &file_size_limit_) == 0);
     }
 
-    void init() {
-        QVERIFY(inputs_.emplace().isValid());
-        Open();
-    }
+    void init() { QVERIFY(inputs_.emplace().isValid()); }
 
     void cleanup() {
-        armed_fault = nullptr;
+        scripted_writes_.reset();
         ::setrlimit(RLIMIT_FSIZE, &file_size_limit_);
         Close();
         disk_.reset();
@@ -189,13 +120,13 @@ class SaveFaultsTest : public QObject, private testing::BatchWindowFixture {
 
     void failedSaveLosesNothingAndTheNextSaveSucceeds() {
         QFETCH(Fault, fault);
-        const QString directory = ProgramDirectoryFor(fault);
-        if (directory.isEmpty()) {
+        const std::optional<QString> directory = ProgramDirectoryFor(fault);
+        if (!directory) {
             QSKIP(disk_->why_not().c_str());
         }
-        OverrideProgramDirectory(directory.toStdString());
-        QVERIFY(testing::WriteBytes(directory + "/" + kResultsFile, kPreviousResults));
-        RunBatch();
+        QVERIFY(Open(*directory));
+        QVERIFY(testing::WriteBytes(ResultsFilePath(), kPreviousResults));
+        QVERIFY(RunBatch());
         QPointer<ResultsWindow> results = Results();
 
         CauseFault(fault);
@@ -206,20 +137,20 @@ class SaveFaultsTest : public QObject, private testing::BatchWindowFixture {
         QCOMPARE(failure.caption, QString::fromUtf16(u"失败"));
         QCOMPARE(failure.text, QString::fromUtf16(u"保存失败！"));
         if (fault == Fault::kWriteFailsHalfway) {
-            QCOMPARE(fault_.stored, fault_.write_budget);  // half was on disk when it failed
+            // Half was on disk when it failed.
+            QCOMPARE(scripted_writes_->Stored(), static_cast<std::size_t>(kSaved.size() / 2));
         }
         // Every file as it was, and none added.
         QCOMPARE(FilesUnder(WatchedFolder(fault)), before);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!results.isNull());
         QVERIFY(results->isVisible());
-        QCOMPARE(RowsOf(*results->超级列表框1), kRows);
+        QCOMPARE(RowsOf(results.data()), kRows);
 
         RemoveCause(fault);
         const SeenMessage success = Save();
         QCOMPARE(success.text, QString::fromUtf16(u"保存成功！"));
-        const QString saved = ProgramDirectory().c_str() + QStringLiteral("/") + kResultsFile;
-        QCOMPARE(testing::ReadBytes(saved), kSaved);
+        QCOMPARE(testing::ReadBytes(ResultsFilePath()), kSaved);
         for (const QString& name : FilesUnder(WatchedFolder(fault)).keys()) {
             QVERIFY2(!name.endsWith(QStringLiteral(".tmp")), qPrintable(name));
         }
@@ -227,14 +158,16 @@ class SaveFaultsTest : public QObject, private testing::BatchWindowFixture {
     }
 
   private:
-    // Where the results file is to be saved, with the previous results in it;
-    // empty when a small disk cannot be had here.
-    QString ProgramDirectoryFor(Fault fault) {
+    // Where the program runs from and saves the results file: its usual
+    // folder (an empty text), or a small disk; nullopt when a small disk
+    // cannot be had here.
+    std::optional<QString> ProgramDirectoryFor(Fault fault) {
         if (fault != Fault::kDiskFull) {
-            return folder_->path();
+            return QString();
         }
         disk_.emplace(64 * 1024);
-        return disk_->mounted() ? QString::fromStdString(disk_->path()) : QString();
+        return disk_->mounted() ? std::optional(QString::fromStdString(disk_->path()))
+                                : std::nullopt;
     }
 
     // The folder whose files a failed save must leave as they were.
@@ -243,24 +176,24 @@ class SaveFaultsTest : public QObject, private testing::BatchWindowFixture {
     }
 
     void CauseFault(Fault fault) {
-        const QString results = folder_->filePath(kResultsFile);
+        const QString results = ResultsFilePath();
         switch (fault) {
             case Fault::kDirectoryCannotExist:
-                // Root is not stopped by permissions, but nobody can make a
-                // directory inside a regular file.
-                OverrideProgramDirectory(
-                    folder_->filePath(kResultsFile + QStringLiteral("/results")).toStdString());
+                QVERIFY(BlockProgramDirectory());
                 break;
             case Fault::kNameTakenByDirectory:
                 QVERIFY(QFile::remove(results));
-                QVERIFY(QDir(folder_->path()).mkdir(kResultsFile));
+                QVERIFY(QDir(ProgramDirectory()).mkdir(kResultsFile));
                 QVERIFY(testing::WriteBytes(results + "/kept.txt", kPreviousResults));
                 break;
             case Fault::kWriteFailsHalfway:
-                Arm(kSaved.size() / 2, false);
+                scripted_writes_.emplace(
+                    ProgramDirectory().toStdString(),
+                    testing::WriteScript{.fail_at = static_cast<std::size_t>(kSaved.size() / 2)});
                 break;
             case Fault::kFlushFails:
-                Arm(SIZE_MAX, true);
+                scripted_writes_.emplace(ProgramDirectory().toStdString(),
+                                         testing::WriteScript{.fail_flush = true});
                 break;
             case Fault::kDiskFull:
                 QVERIFY(FillDisk());
@@ -274,14 +207,14 @@ class SaveFaultsTest : public QObject, private testing::BatchWindowFixture {
     void RemoveCause(Fault fault) {
         switch (fault) {
             case Fault::kDirectoryCannotExist:
-                OverrideProgramDirectory(folder_->path().toStdString());
+                QVERIFY(UnblockProgramDirectory());
                 break;
             case Fault::kNameTakenByDirectory:
-                QVERIFY(QDir(folder_->filePath(kResultsFile)).removeRecursively());
+                QVERIFY(QDir(ResultsFilePath()).removeRecursively());
                 break;
             case Fault::kWriteFailsHalfway:
             case Fault::kFlushFails:
-                armed_fault = nullptr;
+                scripted_writes_.reset();
                 break;
             case Fault::kDiskFull:
                 QVERIFY(QFile::remove(QString::fromStdString(disk_->Path("filler"))));
@@ -290,13 +223,6 @@ class SaveFaultsTest : public QObject, private testing::BatchWindowFixture {
                 QVERIFY(::setrlimit(RLIMIT_FSIZE, &file_size_limit_) == 0);
                 break;
         }
-    }
-
-    void Arm(std::size_t write_budget, bool fail_flush) {
-        fault_ = {.directory = folder_->path().toStdString() + "/",
-                  .write_budget = write_budget,
-                  .fail_flush = fail_flush};
-        armed_fault = &fault_;
     }
 
     // As `ulimit -f` does in the shell: no file of this process may grow
@@ -319,15 +245,14 @@ class SaveFaultsTest : public QObject, private testing::BatchWindowFixture {
         return full;
     }
 
-    void RunBatch() {
+    [[nodiscard]] bool RunBatch() {
         const QString path = inputs_->filePath(QStringLiteral("angles.txt"));
-        QVERIFY(testing::WriteBytes(path, kAngles));
-        AnswerBatchDialog(ChooseFileInDialog(path));
+        return testing::WriteBytes(path, kAngles) && AnswerBatchDialog(ChooseFileInDialog(path));
     }
 
     std::optional<QTemporaryDir> inputs_;  // the batch's input, apart from the results
     std::optional<testing::SmallDisk> disk_;
-    ArmedFault fault_;
+    std::optional<testing::ScriptedWrites> scripted_writes_;
     rlimit file_size_limit_{};  // as the tests started
 };
 

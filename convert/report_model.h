@@ -13,7 +13,7 @@
 
 namespace velmora {
 
-// One column of a report list: its GBK title, width in pixels and the
+// One column of a report list: its title (UTF-8), width in pixels and the
 // alignment of its cells.
 struct ReportColumn {
     std::string title;

@@ -1,6 +1,5 @@
-#include "ui/gbk.h"
+#include "convert/gbk.h"
 
-#include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -31,8 +30,8 @@ std::string UnicodeToGbk(const QString& text) {
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-std::string GbkToFileSystemName(std::string_view gbk) {
-    return QFile::encodeName(GbkToUnicode(gbk)).toStdString();
+QString FixedText(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
 }  // namespace velmora

@@ -1,9 +1,9 @@
-#include "ui/report_model.h"
+#include "convert/report_model.h"
 
 #include <functional>
 #include <utility>
 
-#include "ui/gbk.h"
+#include "convert/gbk.h"
 
 namespace velmora {
 
@@ -131,7 +131,7 @@ QVariant ReportModel::headerData(int section, Qt::Orientation orientation, int r
         section >= columnCount()) {
         return {};
     }
-    return GbkToUnicode(columns_[static_cast<std::size_t>(section)].title);
+    return FixedText(columns_[static_cast<std::size_t>(section)].title);
 }
 
 Qt::ItemFlags ReportModel::flags(const QModelIndex& index) const {

@@ -3,7 +3,7 @@
 // Reasons for failures come from our own short table rather than strerror:
 // once the window toolkit has set the locale, strerror would answer in the
 // user's language and encoding, and these texts end up next to GBK bytes.
-#include "text/files.h"
+#include "io/files.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,6 +17,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <new>
+
+#include "io/paths.h"
 
 namespace velmora {
 
@@ -259,17 +261,12 @@ void FailWritesBeyondFileSizeLimit() {
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
-const FileWriteCalls& SystemFileWriteCalls() {
-    static const FileWriteCalls calls{::write, ::fsync};
-    return calls;
-}
-
-bool WriteAllToDescriptor(int fd, std::string_view bytes, const FileWriteCalls& calls) {
+bool WriteAllToDescriptor(int fd, std::string_view bytes) {
     // A single write may store fewer bytes than asked (interrupted by a
     // signal, or the disk or a size limit nearly reached); the rest goes in
     // the next call, which then reports the error if there is one.
     while (!bytes.empty()) {
-        const ssize_t n = calls.write(fd, bytes.data(), bytes.size());
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -290,7 +287,7 @@ namespace {
 
 // The directory part of a path with its trailing slash ("" for a bare name).
 std::string DirectoryPrefix(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
+    const std::size_t slash = LastSeparator(path, '/', PathEncoding::kSingleByte);
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
@@ -338,8 +335,7 @@ void SyncDirectoryOf(const std::string& path) {
 
 }  // namespace
 
-AtomicFileWriter::AtomicFileWriter(std::string target, const FileWriteCalls& calls)
-    : target_(std::move(target)), calls_(calls) {}
+AtomicFileWriter::AtomicFileWriter(std::string target) : target_(std::move(target)) {}
 
 AtomicFileWriter::~AtomicFileWriter() {
     Abandon();
@@ -412,7 +408,7 @@ bool AtomicFileWriter::Write(std::string_view bytes) {
 }
 
 bool AtomicFileWriter::WriteAll(std::string_view bytes) {
-    return WriteAllToDescriptor(fd_, bytes, calls_) || Fail("write failed", errno);
+    return WriteAllToDescriptor(fd_, bytes) || Fail("write failed", errno);
 }
 
 bool AtomicFileWriter::Commit() {
@@ -421,7 +417,7 @@ bool AtomicFileWriter::Commit() {
     }
     int synced;
     do {
-        synced = calls_.fsync(fd_);
+        synced = ::fsync(fd_);
     } while (synced != 0 && errno == EINTR);
     if (synced != 0) {
         return Fail("flush failed", errno);

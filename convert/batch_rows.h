@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/report_model.h"
+#include "convert/report_model.h"
 
 namespace velmora {
 

@@ -1,7 +1,6 @@
-#include "text/results.h"
+#include "convert/results.h"
 
 #include "core/survey_math.h"
-#include "text/lines.h"
 #include "text/number_text.h"
 
 namespace velmora {
@@ -25,16 +24,6 @@ std::string RadiansTextOfLine(std::string_view line) {
     std::string radians;
     AppendRadiansTextOfLine(radians, line);
     return radians;
-}
-
-void AppendResultLine(std::string& out, std::string_view angle, std::string_view radians) {
-    out.append(angle).append(kResultSeparator).append(radians).append(kLineDelimiter);
-}
-
-void AppendConvertedLine(std::string& out, std::string_view line) {
-    out.append(line).append(kResultSeparator);
-    AppendRadiansTextOfLine(out, line);
-    out.append(kLineDelimiter);
 }
 
 }  // namespace velmora

@@ -1,9 +1,10 @@
-#include "text/results.h"
+#include "convert/results.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace velmora {
 namespace {
@@ -57,17 +58,11 @@ TEST(ResultLineTest, JoinsAngleSeparatorRadiansAndCrLf) {
     EXPECT_EQ(out, "123.456789------2.160174089302\r\n------0\r\n");
 }
 
-TEST(ResultLineTest, ConvertedLineKeepsTheLineUntrimmed) {
-    for (const char* line : {"  123.456789 ", "", "\t30.6", "12 \xB0"}) {
-        std::string expected = "x";
-        AppendResultLine(expected, line, RadiansTextOfLine(line));
-        std::string out = "x";
-        AppendConvertedLine(out, line);
-        EXPECT_EQ(out, expected) << line;
-    }
-    std::string out;
-    AppendConvertedLine(out, " 30.6");
-    EXPECT_EQ(out, " 30.6------0.5410520681028\r\n");
+TEST(ResultLineTest, PutsEachPieceInOrderSoALargeAngleNeedNotBeCopied) {
+    std::vector<std::string> pieces;
+    PutResultLine([&pieces](std::string_view piece) { pieces.emplace_back(piece); }, " 30.6",
+                  RadiansTextOfLine(" 30.6"));
+    EXPECT_EQ(pieces, (std::vector<std::string>{" 30.6", "------", "0.5410520681028", "\r\n"}));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ class QWidget;
 namespace velmora {
 class MainWindow;
 class ReportList;
+class ReportModel;
 class ResultsWindow;
 }  // namespace velmora
 
@@ -64,31 +65,52 @@ QByteArray ReadBytes(const QString& path);
 // The name of the results file that a save writes in the program directory.
 inline const QString kResultsFile = QString::fromUtf16(u"Velmora结果.txt");
 
-// A list's rows, each as the bytes of its two cells.
+// A control of a window by the name it bears in the form, or null.
+template <class Control>
+Control* Find(const QWidget* window, const char16_t* name) {
+    return window == nullptr ? nullptr : window->findChild<Control*>(QString::fromUtf16(name));
+}
+
+// A list's rows, each as the bytes of its two cells; none for no list.
 using Rows = QList<QPair<QByteArray, QByteArray>>;
-Rows RowsOf(const ReportList& list);
+Rows RowsOf(const ReportModel& rows);
+Rows RowsOf(const ResultsWindow* window);
 
 // What a test of the batch and its results starts from: an empty folder for
-// its files and the main window, shown and active. The test class derives
-// from it beside QObject, calls Open() from init() and Close() from cleanup().
+// its files and the main window, shown and active, running as if from the
+// folder "program" in it (or from program_directory when given). The test
+// class derives from it beside QObject, calls QVERIFY(Open()) from init() and
+// Close() from cleanup().
 class BatchWindowFixture {
   protected:
-    // Fails the test when the folder or the window cannot be had.
-    void Open();
+    // False when the folder or the window cannot be had.
+    [[nodiscard]] bool Open(const QString& program_directory = {});
     void Close();
 
-    // Clicks the batch button and answers the file dialog with answer; fails
-    // the test when no dialog appears.
-    void AnswerBatchDialog(const std::function<void(QWidget*)>& answer);
+    // The folder the window runs from, where it saves the results file.
+    const QString& ProgramDirectory() const { return program_directory_; }
+    QString ResultsFilePath() const;
+    // Makes the program's folder a path that cannot exist: it is moved aside
+    // and a regular file takes its name. Tests run as root, whom permissions
+    // do not stop, but nobody can make a file inside a regular file.
+    [[nodiscard]] bool BlockProgramDirectory();
+    [[nodiscard]] bool UnblockProgramDirectory();
+
+    // Clicks the batch button and answers the file dialog with answer; false
+    // when no dialog appeared.
+    [[nodiscard]] bool AnswerBatchDialog(const std::function<void(QWidget*)>& answer);
     // Clicks the results window's save button and presses OK on the message
-    // box that tells how the save went.
+    // box that tells how the save went; seen is false when there was no
+    // results window or no message box.
     SeenMessage Save();
 
-    // The results window the batch opened, or null.
+    // The results window the batch opened, its list and its rows, or null.
     ResultsWindow* Results() const;
-    ReportList& List() const;
+    ReportList* List() const;
+    ReportModel* ListRows() const;
 
     std::optional<QTemporaryDir> folder_;
+    QString program_directory_;
     MainWindow* main_ = nullptr;
 };
 

@@ -1,6 +1,7 @@
 // The one place where GBK Texts meet Qt's Unicode strings. Everything below
 // the widgets works on GBK byte strings; only what a widget shows or what the
-// user types crosses this boundary.
+// user types crosses this boundary. The program's own fixed texts are UTF-8
+// (convert/texts.h) and cross it as FixedText.
 #pragma once
 
 #include <QString>
@@ -20,8 +21,7 @@ QString GbkToUnicode(std::string_view gbk);
 // the encoder's substitute ("?"), so the result is always a usable Text.
 std::string UnicodeToGbk(const QString& text);
 
-// A GBK Text used as a file name, in the file system's own encoding (UTF-8
-// on Linux), so that the user finds the file under the name shown.
-std::string GbkToFileSystemName(std::string_view gbk);
+// One of the program's fixed UTF-8 texts, for a widget.
+QString FixedText(std::string_view utf8);
 
 }  // namespace velmora

@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "../text/scratch_directory.h"
+#include "support/scratch_directory.h"
 
 namespace velmora::testing {
 

@@ -1,7 +1,8 @@
-#include "window_driver.h"
+#include "support/window_driver.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -9,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "convert/report_model.h"
 #include "ui/main_window.h"
 #include "ui/report_list.h"
 #include "ui/results_window.h"
@@ -87,46 +89,91 @@ QByteArray ReadBytes(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-Rows RowsOf(const ReportList& list) {
-    Rows rows;
-    for (int row = 0; row < RowCount(list); ++row) {
-        rows.append({QByteArray::fromStdString(GetCellText(list, row, 0)),
-                     QByteArray::fromStdString(GetCellText(list, row, 1))});
-    }
-    return rows;
+namespace {
+
+QByteArray Bytes(std::string_view text) {
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-void BatchWindowFixture::Open() {
-    QVERIFY(folder_.emplace().isValid());
-    main_ = new MainWindow;
+}  // namespace
+
+Rows RowsOf(const ReportModel& rows) {
+    Rows cells;
+    for (int row = 0; row < rows.StoredRowCount(); ++row) {
+        cells.append({Bytes(rows.CellText(row, 0)), Bytes(rows.CellText(row, 1))});
+    }
+    return cells;
+}
+
+Rows RowsOf(const ResultsWindow* window) {
+    return window == nullptr ? Rows() : RowsOf(window->Rows());
+}
+
+bool BatchWindowFixture::Open(const QString& program_directory) {
+    if (!folder_.emplace().isValid()) {
+        return false;
+    }
+    program_directory_ = program_directory.isEmpty() ? folder_->filePath(QStringLiteral("program"))
+                                                     : program_directory;
+    if (!QDir().mkpath(program_directory_)) {
+        return false;
+    }
+    main_ = new MainWindow(nullptr, QFile::encodeName(program_directory_).toStdString());
     main_->show();
-    QVERIFY(QTest::qWaitForWindowActive(main_));
+    return QTest::qWaitForWindowActive(main_);
+}
+
+QString BatchWindowFixture::ResultsFilePath() const {
+    return program_directory_ + QLatin1Char('/') + kResultsFile;
+}
+
+bool BatchWindowFixture::BlockProgramDirectory() {
+    return QDir().rename(program_directory_, program_directory_ + QStringLiteral(".away")) &&
+           WriteBytes(program_directory_, "not a folder");
+}
+
+bool BatchWindowFixture::UnblockProgramDirectory() {
+    return QFile::remove(program_directory_) &&
+           QDir().rename(program_directory_ + QStringLiteral(".away"), program_directory_);
 }
 
 void BatchWindowFixture::Close() {
     delete main_;
+    main_ = nullptr;
     folder_.reset();
 }
 
-void BatchWindowFixture::AnswerBatchDialog(const std::function<void(QWidget*)>& answer) {
+bool BatchWindowFixture::AnswerBatchDialog(const std::function<void(QWidget*)>& answer) {
+    auto* batch = Find<QPushButton>(main_, u"按钮2");
+    if (batch == nullptr) {
+        return false;
+    }
     const ModalAnswer dialog(answer);
-    QTest::mouseClick(main_->按钮2, Qt::LeftButton);
-    QVERIFY(dialog.Answered());
+    QTest::mouseClick(batch, Qt::LeftButton);
+    return dialog.Answered();
 }
 
 SeenMessage BatchWindowFixture::Save() {
     SeenMessage seen;
-    const ModalAnswer answer(AcknowledgeMessage(seen));
-    QTest::mouseClick(Results()->按钮1, Qt::LeftButton);
+    auto* save = Find<QPushButton>(Results(), u"按钮1");
+    if (save != nullptr) {
+        const ModalAnswer answer(AcknowledgeMessage(seen));
+        QTest::mouseClick(save, Qt::LeftButton);
+    }
     return seen;
 }
 
 ResultsWindow* BatchWindowFixture::Results() const {
-    return main_->findChild<ResultsWindow*>();
+    return main_ == nullptr ? nullptr : main_->findChild<ResultsWindow*>();
 }
 
-ReportList& BatchWindowFixture::List() const {
-    return *Results()->超级列表框1;
+ReportList* BatchWindowFixture::List() const {
+    return Find<ReportList>(Results(), u"超级列表框1");
+}
+
+ReportModel* BatchWindowFixture::ListRows() const {
+    ResultsWindow* results = Results();
+    return results == nullptr ? nullptr : &results->Rows();
 }
 
 }  // namespace velmora::testing

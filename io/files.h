@@ -57,27 +57,17 @@ bool WriteWholeFile(const std::string& name, std::string_view data);
 // calls it as it starts.
 void FailWritesBeyondFileSizeLimit();
 
-// The system calls that put bytes on disk. The writer goes through these so
-// that a test can make a write or the flush fail at any chosen byte.
-struct FileWriteCalls {
-    ssize_t (*write)(int fd, const void* bytes, size_t count);
-    int (*fsync)(int fd);
-};
-const FileWriteCalls& SystemFileWriteCalls();
-
 // Writes every byte to an open descriptor, going on after short writes and
 // interruptions; false with errno set on any other failure. A write that
 // stores nothing and reports nothing counts as a full disk (ENOSPC).
-bool WriteAllToDescriptor(int fd, std::string_view bytes,
-                          const FileWriteCalls& calls = SystemFileWriteCalls());
+bool WriteAllToDescriptor(int fd, std::string_view bytes);
 
 // The same atomic replacement, fed in pieces (for output built as it streams).
 // Usage: Open, Write as often as needed, Commit. Any failure abandons the
 // temporary file; later calls then return false.
 class AtomicFileWriter {
   public:
-    explicit AtomicFileWriter(std::string target,
-                              const FileWriteCalls& calls = SystemFileWriteCalls());
+    explicit AtomicFileWriter(std::string target);
     ~AtomicFileWriter();  // abandons an uncommitted temporary file
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -91,8 +81,6 @@ class AtomicFileWriter {
     // Removes the temporary file; the target is left as it was.
     void Abandon();
     const std::string& Error() const { return error_; }
-    // The temporary file while one is open, otherwise empty.
-    const std::string& TemporaryPath() const { return temp_path_; }
 
   private:
     bool CreateTemporary(mode_t mode, bool keep_mode);
@@ -102,7 +90,6 @@ class AtomicFileWriter {
     std::string target_;
     std::string temp_path_;
     std::string error_;
-    FileWriteCalls calls_;
     int fd_ = -1;
 };
 

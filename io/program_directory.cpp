@@ -1,7 +1,10 @@
 // The executable's directory: where the results file is saved.
-#include "text/program_directory.h"
+#include "io/program_directory.h"
 
 #include <optional>
+#include <string_view>
+
+#include "io/paths.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -12,26 +15,10 @@
 namespace velmora {
 namespace {
 
-// Everything before the last separator that is a character of its own. A lead
-// byte and the byte after it form one character, so a separator value in the
-// second byte of a double-byte character is skipped.
-template <typename IsLeadByte>
-std::string DirectoryBeforeLastSeparator(std::string_view path, char separator,
-                                         IsLeadByte is_lead_byte) {
-    std::size_t cut = std::string_view::npos;
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        if (is_lead_byte(static_cast<unsigned char>(path[i])) && i + 1 < path.size()) {
-            ++i;
-        } else if (path[i] == separator) {
-            cut = i;
-        }
-    }
+// Everything before the last separator, or the empty text when there is none.
+std::string DirectoryOfPath(std::string_view path, char separator, PathEncoding encoding) {
+    const std::size_t cut = LastSeparator(path, separator, encoding);
     return cut == std::string_view::npos ? std::string() : std::string(path.substr(0, cut));
-}
-
-// GBK lead bytes; in GBK the second byte of a character may be 0x5C ('\').
-bool IsGbkLeadByte(unsigned char byte) {
-    return byte >= 0x81 && byte <= 0xFE;
 }
 
 #ifdef _WIN32
@@ -44,9 +31,9 @@ std::string FindExecutableDirectory() {
     if (length == 0 || length >= sizeof buffer) {
         return {};
     }
-    // The system's own lead-byte table of the ANSI code page.
-    const auto is_lead_byte = [](unsigned char byte) { return IsDBCSLeadByte(byte) != 0; };
-    return DirectoryBeforeLastSeparator(std::string_view(buffer, length), '\\', is_lead_byte);
+    // The path is in the ANSI code page, GBK for this program: a 0x5C in the
+    // second byte of a character is no separator.
+    return DirectoryOfPath(std::string_view(buffer, length), '\\', PathEncoding::kGbk);
 }
 
 #else
@@ -66,7 +53,7 @@ std::string FindExecutableDirectory() {
         }
         path.resize(path.size() * 2);
     }
-    return DirectoryOfPath(path, '/', false);
+    return DirectoryOfPath(path, '/', PathEncoding::kSingleByte);
 }
 
 #endif
@@ -78,13 +65,6 @@ std::optional<std::string>& RememberedDirectory() {
 
 }  // namespace
 
-std::string DirectoryOfPath(std::string_view path, char separator, bool double_byte_code_page) {
-    if (double_byte_code_page) {
-        return DirectoryBeforeLastSeparator(path, separator, IsGbkLeadByte);
-    }
-    return DirectoryBeforeLastSeparator(path, separator, [](unsigned char) { return false; });
-}
-
 const std::string& InitProgramDirectory() {
     std::optional<std::string>& directory = RememberedDirectory();
     if (!directory) {
@@ -95,10 +75,6 @@ const std::string& InitProgramDirectory() {
 
 std::string ProgramDirectory() {
     return InitProgramDirectory();
-}
-
-void OverrideProgramDirectory(std::string directory) {
-    RememberedDirectory() = std::move(directory);
 }
 
 }  // namespace velmora

@@ -3,7 +3,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "ui/report_list.h"
+#include "convert/report_model.h"
 
 namespace velmora {
 

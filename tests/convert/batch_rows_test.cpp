@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/batch_rows.h"
+#include "convert/results.h"
 #include "text/lines.h"
-#include "text/results.h"
-#include "ui/batch_rows.h"
 
 namespace velmora {
 namespace {
@@ -27,7 +27,7 @@ ReportModel NewList() {
 std::string ConverterResults(std::string_view block) {
     std::string results;
     for (const std::string& line : SplitText(BatchTextOfFile(block), kLineDelimiter)) {
-        AppendConvertedLine(results, line);
+        AppendResultLine(results, line, RadiansTextOfLine(line));
     }
     return results;
 }

@@ -1,4 +1,4 @@
-#include "text/files.h"
+#include "io/files.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,8 +14,8 @@
 #include <set>
 #include <thread>
 
-#include "scratch_directory.h"
-#include "scripted_writes.h"
+#include "support/scratch_directory.h"
+#include "support/write_faults.h"
 
 namespace velmora {
 namespace {
@@ -225,7 +225,8 @@ TEST_F(FilesTest, ConcurrentSavesUseTheirOwnTemporaryFilesAndTheLastRenameWins) 
     AtomicFileWriter second(Path("out.txt"));
     ASSERT_TRUE(first.Open());
     ASSERT_TRUE(second.Open());
-    EXPECT_NE(first.TemporaryPath(), second.TemporaryPath());
+    // Each has a temporary file of its own beside the target.
+    EXPECT_EQ(Entries().size(), 2u);
     ASSERT_TRUE(first.Write("first, longer\r\n"));
     ASSERT_TRUE(second.Write("second\r\n"));
     ASSERT_TRUE(first.Commit());
@@ -250,8 +251,8 @@ TEST_F(FilesTest, WriterSurvivesShortWritesAndFailsCleanlyAtAnyByte) {
     };
     for (const auto& c : cases) {
         Put("out.txt", "old");
-        testing::write_script = c.script;
-        AtomicFileWriter writer(Path("out.txt"), testing::kScriptedCalls);
+        const testing::ScriptedWrites scripted(dir_, c.script);
+        AtomicFileWriter writer(Path("out.txt"));
         ASSERT_TRUE(writer.Open()) << c.what;
         // Two pieces, so a failure can fall in either.
         const bool ok =

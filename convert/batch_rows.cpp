@@ -1,8 +1,8 @@
-#include "ui/batch_rows.h"
+#include "convert/batch_rows.h"
 
+#include "convert/results.h"
+#include "convert/texts.h"
 #include "text/lines.h"
-#include "text/results.h"
-#include "ui/ui_texts.h"
 
 namespace velmora {
 

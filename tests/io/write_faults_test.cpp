@@ -16,19 +16,17 @@
 #include <string>
 #include <vector>
 
-#include "scratch_directory.h"
-#include "scripted_writes.h"
-#include "small_disk.h"
-#include "text/files.h"
+#include "io/files.h"
+#include "support/scratch_directory.h"
+#include "support/small_disk.h"
+#include "support/write_faults.h"
 
 namespace velmora {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::Entries;
-using testing::kScriptedCalls;
 using testing::ReadFile;
-using testing::write_script;
 using testing::WriteFile;
 
 class WriteFaultsTest : public ::testing::Test {
@@ -67,8 +65,8 @@ class WriteFaultsAtByteTest : public WriteFaultsTest {
     // reason, leaving the previous file alone and nothing beside it.
     void ExpectCleanFailure(const testing::WriteScript& script, const std::string& reason) {
         WriteFile(target_, kPrevious);
-        write_script = script;
-        AtomicFileWriter writer(target_, kScriptedCalls);
+        const testing::ScriptedWrites scripted(dir_, script);
+        AtomicFileWriter writer(target_);
         EXPECT_FALSE(SaveAllPieces(writer));
         EXPECT_EQ(writer.Error(), reason);
         EXPECT_EQ(ReadFile(target_), kPrevious);
@@ -119,8 +117,8 @@ TEST_F(WriteFaultsTest, FailedFlushKeepsThePreviousFile) {
         if (existing) {
             WriteFile(target_, kPrevious);
         }
-        write_script = {.fail_flush = true};
-        AtomicFileWriter writer(target_, kScriptedCalls);
+        const testing::ScriptedWrites scripted(dir_, {.fail_flush = true});
+        AtomicFileWriter writer(target_);
         EXPECT_FALSE(SaveAllPieces(writer));
         EXPECT_EQ(writer.Error(), "flush failed: input/output error");
         // A new file is not created half-written either.
@@ -143,7 +141,6 @@ TEST_F(WriteFaultsTest, FailedRenameRemovesTheTemporaryFile) {
     WriteFile(target_ + "/kept.txt", kPrevious);
     EXPECT_FALSE(writer.Commit());
     EXPECT_EQ(writer.Error().rfind("cannot replace", 0), 0u) << writer.Error();
-    EXPECT_EQ(writer.TemporaryPath(), "");
     EXPECT_EQ(Entries(dir_), std::set<std::string>{"Velmora results.txt"});
     EXPECT_EQ(ReadFile(target_ + "/kept.txt"), kPrevious);
 }

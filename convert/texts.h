@@ -1,0 +1,42 @@
+// The fixed texts of the windows and messages, as UTF-8. They cross into the
+// widgets as Unicode; their GBK form (what a comparison with a Text or a
+// saved file sees) comes from the one GBK boundary, convert/gbk.h.
+#pragma once
+
+#include <string_view>
+
+namespace velmora::texts {
+
+inline constexpr std::string_view kMainCaption = "Velmora";
+inline constexpr std::string_view kAngleLabel = "输入角度：";
+inline constexpr std::string_view kExampleLabel = "例如角度123°45′67.89″输入的格式为123.456789";
+inline constexpr std::string_view kRadiansLabel = "转化为弧度：";
+inline constexpr std::string_view kConvertButton = "角度转化弧度";
+inline constexpr std::string_view kBatchButton = "批量转换";
+// The angle offered in the input box at start.
+inline constexpr std::string_view kDefaultAngle = "123.456789";
+
+// Two lines, each indented by three spaces.
+inline constexpr std::string_view kAboutText =
+    "   本工具是为想学习测绘编程的读者写的一个示例。\n"
+    "   欢迎访问本程序的说明页，单击这里即可打开。";
+
+// The results window has an empty caption.
+inline constexpr std::string_view kResultsCaption = "";
+inline constexpr std::string_view kAngleColumn = "角度";
+inline constexpr std::string_view kRadiansColumn = "弧度";
+// One space between the two characters.
+inline constexpr std::string_view kSaveButton = "保 存";
+
+// Saved in the program's directory. On Linux file names are UTF-8, so this is
+// also the name the file system stores.
+inline constexpr std::string_view kResultsFileName = "Velmora结果.txt";
+
+inline constexpr std::string_view kSavedMessage = "保存成功！";
+inline constexpr std::string_view kSavedCaption = "成功";
+inline constexpr std::string_view kSaveFailedMessage = "保存失败！";
+inline constexpr std::string_view kSaveFailedCaption = "失败";
+// The caption of a message box that is given none.
+inline constexpr std::string_view kDefaultMessageCaption = "信息：";
+
+}  // namespace velmora::texts
