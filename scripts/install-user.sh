@@ -50,8 +50,10 @@ cmake --install "$build" --prefix "$dir" --component portable
 # the component's destination being ".").
 sed 's|/\./|/|' "$build/install_manifest_portable.txt" >"$new_list"
 echo >>"$new_list"
-[ -x "$dir/velmora" ] && [ -f "$dir/help.html" ] ||
+if [ ! -x "$dir/velmora" ] || [ ! -f "$dir/help.html" ]; then
+    # A build tree whose top-level CMakeLists.txt does not add desktop/.
     fail "the install put no velmora and help.html into $dir"
+fi
 
 applications=$data_home/applications
 icons=$data_home/icons/hicolor
