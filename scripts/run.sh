@@ -4,10 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
-ensure_packages cmake make g++ qt6-base-dev fonts-wqy-microhei xdg-utils
+ensure_packages cmake make g++ qt6-base-dev qt6-translations-l10n fonts-wqy-microhei xdg-utils
 
 build=${VELMORA_BUILD_DIR:-build}
-cmake -S . -B "$build" -DVELMORA_TESTS=OFF
+cmake -S . -B "$build" -DVELMORA_TESTS=OFF -DVELMORA_UI=ON
 cmake --build "$build" -j"$(nproc)"
 
 if [ -x "$build/ui/velmora" ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then

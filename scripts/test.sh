@@ -13,7 +13,10 @@ cd "$(dirname "$0")/.."
 . scripts/packages.sh
 
 quick=${VELMORA_QUICK:-0}
-packages=(cmake make g++ libgtest-dev libbenchmark-dev qt6-base-dev fonts-wqy-microhei)
+# The window and its tests; Qt's Chinese translations for the toolkit's own
+# texts; what the install check runs (desktop-file-validate, man, groff).
+packages=(cmake make g++ libgtest-dev libbenchmark-dev qt6-base-dev qt6-translations-l10n
+    fonts-wqy-microhei desktop-file-utils man-db groff-base python3)
 [ "$quick" = 1 ] || packages+=(clang libclang-rt-14-dev)
 ensure_packages "${packages[@]}"
 
@@ -23,9 +26,13 @@ werror=OFF
 jobs=$(nproc)
 
 echo "== Pass 1: build and test"
-cmake -S . -B "$build" -DVELMORA_WERROR="$werror" -DVELMORA_BENCH=ON
+# Tests and the window are switched on explicitly: the run command builds the
+# same folder without tests, and the cache would otherwise keep that.
+cmake -S . -B "$build" -DVELMORA_WERROR="$werror" -DVELMORA_TESTS=ON -DVELMORA_UI=ON \
+    -DVELMORA_BENCH=ON
 cmake --build "$build" -j"$jobs"
-QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j"$jobs"
+# A run in which no test was found is a failure, not a success.
+QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$jobs"
 
 if [ "$quick" = 1 ]; then
     echo "VELMORA_QUICK=1: the sanitizer and fuzz passes were skipped"
@@ -41,9 +48,10 @@ export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:exitcode=86:strict_string_che
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:exitcode=86
 asan_build="$build-asan"
 cmake -S . -B "$asan_build" -DVELMORA_WERROR="$werror" -DVELMORA_SANITIZE=ON \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    -DVELMORA_TESTS=ON -DVELMORA_UI=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$asan_build" -j"$jobs"
-QT_QPA_PLATFORM=offscreen ctest --test-dir "$asan_build" --output-on-failure -j"$jobs"
+QT_QPA_PLATFORM=offscreen ctest --test-dir "$asan_build" --output-on-failure --no-tests=error \
+    -j"$jobs"
 
 echo "== Pass 3: fuzz each input surface for ${VELMORA_FUZZ_SECONDS:=30} s"
 fuzz_build="$build-fuzz"

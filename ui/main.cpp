@@ -5,13 +5,18 @@
 #include <QFile>
 #include <QPointer>
 #include <cfenv>
+#include <optional>
 
 #include "io/files.h"
 #include "io/program_directory.h"
+#include "ui/command_line.h"
 #include "ui/main_window.h"
 #include "ui/toolkit.h"
 
 int main(int argc, char* argv[]) {
+    if (const std::optional<int> answered = velmora::AnswerCommandLine(argc, argv)) {
+        return *answered;
+    }
     velmora::FailWritesBeyondFileSizeLimit();
     // The program's directory is where the results file is written; it is
     // also the working directory, so relative names mean the same thing.
@@ -23,6 +28,8 @@ int main(int argc, char* argv[]) {
     // it, so the results window (whose caption is empty) reads "Velmora"
     // rather than the executable's file name.
     QApplication::setApplicationName(QStringLiteral("Velmora"));
+    QApplication::setApplicationVersion(QString::fromLatin1(velmora::ProgramVersion()));
+    velmora::LoadChineseToolkitTexts();
 
     // The angle arithmetic is exact to the last digit only in the unit's
     // default state: extended precision, round to nearest, all exceptions

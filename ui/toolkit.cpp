@@ -6,10 +6,13 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTranslator>
 #include <QWindow>
 
 #include "convert/gbk.h"
@@ -52,6 +55,19 @@ std::string GetEditText(const QLineEdit& edit) {
 
 void SetEditText(QLineEdit& edit, std::string_view text) {
     edit.setText(GbkToUnicode(text));
+}
+
+bool LoadChineseToolkitTexts() {
+    // Qt's own catalogue for its widgets and dialogs, as the system ships it.
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    const bool loaded =
+        translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    if (!loaded) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
 }
 
 int RunEventLoop() {

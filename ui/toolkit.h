@@ -65,6 +65,12 @@ void OpenWebAddress(const QUrl& address);
 std::string GetEditText(const QLineEdit& edit);
 void SetEditText(QLineEdit& edit, std::string_view text);
 
+// Makes the toolkit's own texts (the file dialog, the message boxes'
+// buttons) Simplified Chinese like the rest of the program, whatever the
+// system's language; false when the translations are not installed, and the
+// toolkit then speaks English. Call once the application exists.
+bool LoadChineseToolkitTexts();
+
 // Runs the event loop until the last window is gone; returns the exit code.
 int RunEventLoop();
 

@@ -64,6 +64,44 @@ class ProgramStartTest : public QObject {
         QVERIFY2(still_running, program.readAllStandardError().constData());
         QCOMPARE(ignored, std::optional<bool>(true));
     }
+
+    // Asked from a terminal, a script or a package check: the answer comes on
+    // standard output, the program ends with 0, and no display is needed.
+    void helpAndVersionAnswerWithoutADisplay_data() {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("first_line");
+        QTest::newRow("version") << QStringLiteral("--version")
+                                 << QStringLiteral("velmora " VELMORA_VERSION);
+        QTest::newRow("help") << QStringLiteral("--help")
+                              << QStringLiteral("Usage: velmora [--help | --version]");
+    }
+
+    void helpAndVersionAnswerWithoutADisplay() {
+        QFETCH(QString, option);
+        QFETCH(QString, first_line);
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+            environment.remove(QString::fromLatin1(name));
+        }
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(VELMORA_PROGRAM_BUILD_DIR "/velmora"), {option});
+        QVERIFY(program.waitForFinished(30'000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        const QString output = QString::fromUtf8(program.readAllStandardOutput());
+        QCOMPARE(output.section(QLatin1Char('\n'), 0, 0), first_line);
+        QVERIFY(output.endsWith(QLatin1Char('\n')));
+        QCOMPARE(program.readAllStandardError(), QByteArray());
+    }
+
+    // The help page beside the program says which version it describes.
+    void helpPageShowsTheVersion() {
+        QFile page(QStringLiteral(VELMORA_PROGRAM_BUILD_DIR "/help.html"));
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(page.readAll())
+                    .contains(QStringLiteral("\u7248\u672c " VELMORA_VERSION)));  // 版本
+    }
 };
 
 }  // namespace velmora
