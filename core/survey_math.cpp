@@ -5,44 +5,38 @@
 
 #include <array>
 #include <bit>
-#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
+#include "core/extended_steps.h"
+
 namespace velmora {
 namespace {
 
+using extended::Extended;
+using extended::HundredTimes;
+using extended::Load;
+using extended::Store;
+using extended::StoreAsFloat;
+using extended::StoredDifference;
+using extended::StoredProduct;
+using extended::StoredQuotient;
+using extended::StoredSum;
+
 // The formulas were first run on an x87 unit set to 64-bit mantissas: each
 // operation was computed in the 80-bit format and rounded to a double only
-// where it was stored. Where long double is that format we do the same, so the
-// rare double-rounding cases come out as they always did; elsewhere plain
-// double is the closest we have.
-#if LDBL_MANT_DIG == 64
-using Extended = long double;
-#else
-using Extended = double;
-#endif
-
-// One extended-precision operation whose result is stored as a double.
-double StoredSum(double a, double b) {
-    return static_cast<double>(Extended{a} + b);
-}
-double StoredDifference(double a, double b) {
-    return static_cast<double>(Extended{a} - b);
-}
-double StoredProduct(double a, double b) {
-    return static_cast<double>(Extended{a} * b);
-}
-double StoredQuotient(double a, double b) {
-    return static_cast<double>(Extended{a} / b);
-}
+// where it was stored. extended_steps.h carries out those steps exactly on
+// integers, so the rare double-rounding cases come out as they always did,
+// on every machine. No step below leaves a rounding to the floating-point
+// unit: a value is either computed on the bits or exact (and an exact result
+// is the same at any precision and in any rounding mode).
 
 // The minutes and seconds terms were kept in single-precision variables; that
 // rounding is visible in the 13 digits shown (123.456789 gives ...089302, not
 // ...089289), so it stays: the quotient is stored as a double, then as a float.
-double StoredQuotientAsFloat(double a, double b) {
-    return static_cast<float>(StoredQuotient(a, b));
+constexpr double StoredQuotientAsFloat(double a, double b) {
+    return StoreAsFloat(StoredQuotient(a, b));
 }
 
 // A fraction above this counts as rounding noise just below the next whole
@@ -54,9 +48,17 @@ static_assert(std::bit_cast<std::uint64_t>(kWholeNumberThreshold) == 0x3FEFFFFFF
 constexpr double kInt64Limit = 9223372036854775808.0;
 
 // The three parts are added in one extended-precision expression and rounded
-// to a double once, not after each addition; then (sum * PI) / 180.
-double SumToRad(double degrees, double minutes_term, double seconds_term) {
-    const double sum = static_cast<double>(Extended{degrees} + minutes_term + seconds_term);
+// to a double once, not after each addition: (D + m) + s, each addition at 64
+// bits. (D + m is always exact there: D is a 32-bit integer and m a float of
+// at least 1/60, so their bits span at most 2^31 to 2^-29.)
+constexpr double StoredSumOfParts(double degrees, double minutes_term, double seconds_term) {
+    const Extended d_plus_m = extended::AddExtended(Load(degrees), Load(minutes_term));
+    return Store(extended::AddExtended(d_plus_m, Load(seconds_term)));
+}
+
+// Then (sum * PI) / 180, each stored.
+double SumToRadReference(double degrees, double minutes_term, double seconds_term) {
+    const double sum = StoredSumOfParts(degrees, minutes_term, seconds_term);
     return StoredQuotient(StoredProduct(sum, SurveyMath::kPi), SurveyMath::kDegHalfTurn);
 }
 
@@ -75,7 +77,7 @@ double PackedMagnitudeToRadReference(double x) {
     const double seconds =
         StoredProduct(StoredDifference(shifted, IntPart(shifted)), SurveyMath::kHundred);
     const double seconds_term = StoredQuotientAsFloat(seconds, SurveyMath::kSecondsPerDegree);
-    return SumToRad(degrees, minutes_term, seconds_term);
+    return SumToRadReference(degrees, minutes_term, seconds_term);
 }
 
 // Below 2^24 degrees, x * 100 stays far below 2^31, so no whole part wraps and
@@ -86,40 +88,46 @@ constexpr double kEverydayLimit = 16777216.0;
 // (x - degrees is in (-1e-12, 1)); the table spans [-100, 100] to be safe.
 constexpr int kMinutesTableLimit = 100;
 
-// The float minutes terms m / 60, computed once by the extended steps, so that
-// the everyday path looks them up instead of dividing.
-float MinutesTerm(int minutes) {
-    static const auto table = [] {
-        std::array<float, 2 * kMinutesTableLimit + 1> terms{};
-        for (int m = -kMinutesTableLimit; m <= kMinutesTableLimit; ++m) {
-            terms[m + kMinutesTableLimit] =
-                static_cast<float>(StoredQuotientAsFloat(m, SurveyMath::kSixty));
-        }
-        return terms;
-    }();
-    return table[minutes + kMinutesTableLimit];
-}
+// The float minutes terms m / 60, computed by the extended steps at compile
+// time, so that the everyday path looks them up instead of dividing.
+constexpr auto kMinutesTerms = [] {
+    std::array<double, 2 * kMinutesTableLimit + 1> terms{};
+    for (int m = -kMinutesTableLimit; m <= kMinutesTableLimit; ++m) {
+        terms[m + kMinutesTableLimit] = StoredQuotientAsFloat(m, SurveyMath::kSixty);
+    }
+    return terms;
+}();
+static_assert(kMinutesTerms[kMinutesTableLimit + 59] == 0.98333334922790527);
+
+// PI as an 80-bit operand, loaded once.
+constexpr Extended kPiExtended = Load(SurveyMath::kPi);
 
 // The same result as the reference for 0 <= x < kEverydayLimit, with less
-// extended-precision work. Each shortcut gives the very double the extended
-// step gives:
+// work. Each shortcut gives the very double the reference step gives:
 // - a double times 100 has at most 53 + 5 significant bits, so the extended
-//   product is exact and rounds to a double once, as a double product does;
-// - x - IntPart(x) is exact in double here (the whole part is within one of x),
-//   so the extended difference has nothing to round either;
-// - the minutes term comes from the table above.
-// The seconds division, the sum and the final product and quotient keep their
-// extended precision: there a double computation could round differently.
+//   product is exact and rounds to a double once (HundredTimes);
+// - x - IntPart(x) is exact in double here: the whole part is an integer
+//   within one of x, so the difference is a multiple of ulp(x) below 1 (for
+//   x < 1 it is x - 0, or x - 1 with x near 1); being exact, it is the same
+//   whatever precision or rounding mode the unit computes it in. The same
+//   holds for shifted - IntPart(shifted), shifted being below 2^31;
+// - the minutes term comes from the table above;
+// - 3600 and 180 are small odd numbers times powers of two, which divide
+//   with single-word integer divisions.
 double PackedMagnitudeToRadEveryday(double x) {
     const std::int32_t degrees = IntPart(x);
-    const std::int32_t minutes = IntPart((x - degrees) * SurveyMath::kHundred);
+    const std::int32_t minutes = IntPart(HundredTimes(x - degrees));
     if (minutes < -kMinutesTableLimit || minutes > kMinutesTableLimit) {
         return PackedMagnitudeToRadReference(x);
     }
-    const double shifted = x * SurveyMath::kHundred;
-    const double seconds = (shifted - IntPart(shifted)) * SurveyMath::kHundred;
-    const double seconds_term = StoredQuotientAsFloat(seconds, SurveyMath::kSecondsPerDegree);
-    return SumToRad(degrees, MinutesTerm(minutes), seconds_term);
+    const double shifted = HundredTimes(x);
+    const double seconds = HundredTimes(shifted - IntPart(shifted));
+    const double seconds_term =
+        StoreAsFloat(Store(extended::DivideBySmallConstant<225, 4>(Load(seconds))));  // / 3600
+    const double sum =
+        StoredSumOfParts(degrees, kMinutesTerms[minutes + kMinutesTableLimit], seconds_term);
+    const double product = Store(extended::MultiplyExtended(Load(sum), kPiExtended));
+    return Store(extended::DivideBySmallConstant<45, 2>(Load(product)));  // / 180
 }
 
 double PackedMagnitudeToRad(double x) {
@@ -181,7 +189,7 @@ double SurveyMath::Azimuth(double dx, double dy) const {
     if (!(std::fabs(dx) > kEps)) {
         // Along the Y axis; coincident points have no direction at all.
         if (dy_positive) {
-            return kPi / 2;
+            return kPi / 2;  // halving is exact
         }
         return dy_negative ? StoredSum(kPi, kPi / 2) : kNaN;
     }
@@ -190,7 +198,7 @@ double SurveyMath::Azimuth(double dx, double dy) const {
         // Along the X axis: the limits of the quadrant formulas on either side.
         return dx_positive ? 0.0 : kPi;
     }
-    const double r = static_cast<double>(std::atan(Extended{StoredQuotient(dy, dx)}));
+    const double r = Store(extended::AtanExtended(Load(StoredQuotient(dy, dx))));
     if (dy_positive) {
         return dx_positive ? r : StoredDifference(kPi, std::fabs(r));
     }
@@ -199,7 +207,7 @@ double SurveyMath::Azimuth(double dx, double dy) const {
 
 double SurveyMath::Distance(double dx, double dy) const {
     const double squares = StoredSum(StoredProduct(dx, dx), StoredProduct(dy, dy));
-    return static_cast<double>(std::sqrt(Extended{squares}));
+    return extended::StoredSquareRoot(squares);
 }
 
 double SurveyMath::RadToDeg(double angle) const {
