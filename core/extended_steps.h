@@ -506,18 +506,4 @@ constexpr double StoredSquareRoot(double a) {
     return Store(SquareRootExtended(Load(a)));
 }
 
-// x * 100 in double arithmetic, rounded once to nearest even. The 53-bit
-// significand times 25 fits in 58 bits, so the product is exact before the
-// one rounding (and equal to the 80-bit product stored as a double).
-constexpr double HundredTimes(double x) {
-    const Extended a = Load(x);
-    if (a.kind != Extended::Kind::kFinite) {
-        return Store(a);
-    }
-    const std::uint64_t product = (a.significand >> 11) * 25;
-    const int shift = std::countl_zero(product);
-    return Store(
-        {Extended::Kind::kFinite, a.negative, product << shift, a.exponent + 11 + 2 - shift});
-}
-
 }  // namespace velmora::extended

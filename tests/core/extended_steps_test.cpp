@@ -203,8 +203,6 @@ TEST(ExtendedSteps, UnaryStepsMatchTheX87UnitBitForBit) {
             << std::hexfloat << x;
         ASSERT_EQ(Bits(extended::StoreAsFloat(x)), Bits(x87::StoredAsFloat(x)))
             << std::hexfloat << x;
-        ASSERT_EQ(Bits(extended::HundredTimes(x)), Bits(x87::StoredProduct(x, 100)))
-            << std::hexfloat << x;
         ASSERT_EQ(Bits(Store(DivideBySmallConstant<225, 4>(Load(x)))),
                   Bits(x87::StoredQuotient(x, 3600)))
             << std::hexfloat << x;
