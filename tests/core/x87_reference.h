@@ -62,7 +62,14 @@ inline double PackedMagnitudeToRad(double x) {
 }
 
 inline double DmsToRad(double packed) {
-    return std::signbit(packed) ? -PackedMagnitudeToRad(-packed) : PackedMagnitudeToRad(packed);
+    if (!std::signbit(packed)) {
+        return PackedMagnitudeToRad(packed);
+    }
+    // The magnitude's result passes through memory before it is negated, so
+    // the compiler cannot move the negation into the division, where a NaN
+    // result would keep the operand's sign instead of the flipped one.
+    const volatile double magnitude = PackedMagnitudeToRad(-packed);
+    return -magnitude;
 }
 
 }  // namespace velmora::x87
