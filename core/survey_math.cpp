@@ -5,44 +5,37 @@
 
 #include <array>
 #include <bit>
-#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
+#include "core/extended_steps.h"
+
 namespace velmora {
 namespace {
 
+using extended::Extended;
+using extended::Load;
+using extended::Store;
+using extended::StoreAsFloat;
+using extended::StoredDifference;
+using extended::StoredProduct;
+using extended::StoredQuotient;
+using extended::StoredSum;
+
 // The formulas were first run on an x87 unit set to 64-bit mantissas: each
 // operation was computed in the 80-bit format and rounded to a double only
-// where it was stored. Where long double is that format we do the same, so the
-// rare double-rounding cases come out as they always did; elsewhere plain
-// double is the closest we have.
-#if LDBL_MANT_DIG == 64
-using Extended = long double;
-#else
-using Extended = double;
-#endif
-
-// One extended-precision operation whose result is stored as a double.
-double StoredSum(double a, double b) {
-    return static_cast<double>(Extended{a} + b);
-}
-double StoredDifference(double a, double b) {
-    return static_cast<double>(Extended{a} - b);
-}
-double StoredProduct(double a, double b) {
-    return static_cast<double>(Extended{a} * b);
-}
-double StoredQuotient(double a, double b) {
-    return static_cast<double>(Extended{a} / b);
-}
+// where it was stored. extended_steps.h carries out those steps exactly on
+// integers, so the rare double-rounding cases come out as they always did,
+// on every machine. No step below leaves a rounding to the floating-point
+// unit: a value is either computed on the bits or exact (and an exact result
+// is the same at any precision and in any rounding mode).
 
 // The minutes and seconds terms were kept in single-precision variables; that
 // rounding is visible in the 13 digits shown (123.456789 gives ...089302, not
 // ...089289), so it stays: the quotient is stored as a double, then as a float.
-double StoredQuotientAsFloat(double a, double b) {
-    return static_cast<float>(StoredQuotient(a, b));
+constexpr double StoredQuotientAsFloat(double a, double b) {
+    return StoreAsFloat(StoredQuotient(a, b));
 }
 
 // A fraction above this counts as rounding noise just below the next whole
@@ -54,9 +47,17 @@ static_assert(std::bit_cast<std::uint64_t>(kWholeNumberThreshold) == 0x3FEFFFFFF
 constexpr double kInt64Limit = 9223372036854775808.0;
 
 // The three parts are added in one extended-precision expression and rounded
-// to a double once, not after each addition; then (sum * PI) / 180.
-double SumToRad(double degrees, double minutes_term, double seconds_term) {
-    const double sum = static_cast<double>(Extended{degrees} + minutes_term + seconds_term);
+// to a double once, not after each addition: (D + m) + s, each addition at 64
+// bits. (D + m is always exact there: D is a 32-bit integer and m a float of
+// at least 1/60, so their bits span at most 2^31 to 2^-29.)
+constexpr double StoredSumOfParts(double degrees, double minutes_term, double seconds_term) {
+    const Extended d_plus_m = extended::AddExtended(Load(degrees), Load(minutes_term));
+    return Store(extended::AddExtended(d_plus_m, Load(seconds_term)));
+}
+
+// Then (sum * PI) / 180, each stored.
+double SumToRadReference(double degrees, double minutes_term, double seconds_term) {
+    const double sum = StoredSumOfParts(degrees, minutes_term, seconds_term);
     return StoredQuotient(StoredProduct(sum, SurveyMath::kPi), SurveyMath::kDegHalfTurn);
 }
 
@@ -75,7 +76,7 @@ double PackedMagnitudeToRadReference(double x) {
     const double seconds =
         StoredProduct(StoredDifference(shifted, IntPart(shifted)), SurveyMath::kHundred);
     const double seconds_term = StoredQuotientAsFloat(seconds, SurveyMath::kSecondsPerDegree);
-    return SumToRad(degrees, minutes_term, seconds_term);
+    return SumToRadReference(degrees, minutes_term, seconds_term);
 }
 
 // Below 2^24 degrees, x * 100 stays far below 2^31, so no whole part wraps and
@@ -86,45 +87,231 @@ constexpr double kEverydayLimit = 16777216.0;
 // (x - degrees is in (-1e-12, 1)); the table spans [-100, 100] to be safe.
 constexpr int kMinutesTableLimit = 100;
 
-// The float minutes terms m / 60, computed once by the extended steps, so that
-// the everyday path looks them up instead of dividing.
-float MinutesTerm(int minutes) {
-    static const auto table = [] {
-        std::array<float, 2 * kMinutesTableLimit + 1> terms{};
-        for (int m = -kMinutesTableLimit; m <= kMinutesTableLimit; ++m) {
-            terms[m + kMinutesTableLimit] =
-                static_cast<float>(StoredQuotientAsFloat(m, SurveyMath::kSixty));
-        }
-        return terms;
-    }();
-    return table[minutes + kMinutesTableLimit];
+// The float minutes terms m / 60, computed by the extended steps at compile
+// time, so that the everyday path looks them up instead of dividing.
+constexpr auto kMinutesTerms = [] {
+    std::array<double, 2 * kMinutesTableLimit + 1> terms{};
+    for (int m = -kMinutesTableLimit; m <= kMinutesTableLimit; ++m) {
+        terms[m + kMinutesTableLimit] = StoredQuotientAsFloat(m, SurveyMath::kSixty);
+    }
+    return terms;
+}();
+static_assert(kMinutesTerms[kMinutesTableLimit + 59] == 0.98333334922790527);
+
+// The everyday path works on positive normal doubles as 53-bit integer
+// significands: value = significand * 2^exponent, significand in [2^52, 2^53).
+struct Significand {
+    std::uint64_t bits;
+    int exponent;
+};
+
+constexpr std::uint64_t kHiddenBit = std::uint64_t{1} << 52;
+
+constexpr Significand Decode(std::uint64_t magnitude_bits) {
+    return {(magnitude_bits & extended::kDoubleFraction) | kHiddenBit,
+            static_cast<int>(magnitude_bits >> 52) - 1075};
 }
 
-// The same result as the reference for 0 <= x < kEverydayLimit, with less
-// extended-precision work. Each shortcut gives the very double the extended
-// step gives:
+// The hidden bit carries into the exponent field, which is why the field is
+// one less than the biased exponent here.
+constexpr std::uint64_t Encode(Significand s) {
+    return (static_cast<std::uint64_t>(s.exponent + 1074) << 52) + s.bits;
+}
+
+// The x87 store of an exact 80-bit result: n * 2^exponent (n nonzero, bit 0
+// possibly a sticky bit far below the rounding positions) rounded to nearest
+// even at 64 bits, then again at 53. Only for results in the normal range,
+// which the everyday path guarantees.
+constexpr Significand RoundTwice(extended::Wide n, int exponent) {
+    if (n.hi == 0) {
+        n = {n.lo, 0};
+        exponent -= 64;
+    }
+    const int shift = std::countl_zero(n.hi);
+    std::uint64_t top = shift == 0 ? n.hi : (n.hi << shift) | (n.lo >> (64 - shift));
+    const std::uint64_t rest = n.lo << shift;
+    exponent += 64 - shift;
+    if (rest > extended::kTopBit || (rest == extended::kTopBit && (top & 1) != 0)) {
+        ++top;
+        if (top == 0) {  // 2^64: one binade up
+            top = extended::kTopBit;
+            ++exponent;
+        }
+    }
+    // From 64 bits to 53: the 11 bits dropped hold the whole remainder, since
+    // the 64-bit value is exact.
+    constexpr std::uint64_t kDropped = 0x7FF;
+    constexpr std::uint64_t kHalf = 0x400;
+    std::uint64_t bits = top >> 11;
+    const std::uint64_t dropped = top & kDropped;
+    if (dropped > kHalf || (dropped == kHalf && (bits & 1) != 0)) {
+        ++bits;
+    }
+    exponent += 11;
+    if (bits == (kHiddenBit << 1)) {
+        bits = kHiddenBit;
+        ++exponent;
+    }
+    return {bits, exponent};
+}
+
+// floor(s * 2^43 / odd) as a 128-bit quotient with a sticky bit, for a
+// 53-bit significand and an odd divisor below 2^8: s * 2^11 fits in 64 bits
+// and the remainder below 2^8 leaves room for 32 more quotient bits, 88 in all.
+constexpr int kQuotientShift = 43;
+template <std::uint64_t kOdd>
+constexpr extended::Wide QuotientBySmallOdd(std::uint64_t significand) {
+    static_assert(kOdd % 2 == 1 && kOdd < 256);
+    const std::uint64_t dividend = significand << 11;
+    const std::uint64_t q_hi = dividend / kOdd;
+    const std::uint64_t r_hi = dividend % kOdd;
+    const std::uint64_t q_lo = (r_hi << 32) / kOdd;
+    const bool inexact = (r_hi << 32) % kOdd != 0;
+    return {q_hi >> 32, (q_hi << 32) | q_lo | (inexact ? 1u : 0u)};
+}
+
+// x * 100 rounded once to nearest even, for +-0 and normal x whose product
+// stays normal: the 53-bit significand times 25 is exact in 58 bits.
+double HundredTimesNormal(double x) {
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    const std::uint64_t sign = bits & extended::kDoubleSign;
+    if ((bits ^ sign) == 0) {
+        return x;
+    }
+    const Significand s = Decode(bits ^ sign);
+    const std::uint64_t product = s.bits * 25;  // in [2^56, 2^58)
+    const int drop = product >= (std::uint64_t{1} << 57) ? 5 : 4;
+    std::uint64_t kept = product >> drop;
+    const std::uint64_t dropped = product & ((std::uint64_t{1} << drop) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (drop - 1);
+    if (dropped > half || (dropped == half && (kept & 1) != 0)) {
+        ++kept;  // reaching 2^53 carries into the exponent field by itself
+    }
+    return std::bit_cast<double>(sign | Encode({kept, s.exponent + 2 + drop}));
+}
+
+// The minutes terms as integers in units of 2^-29, the lowest bit any of the
+// float terms (at least 1/60 in magnitude) can have.
+constexpr int kTermFractionBits = 29;
+constexpr auto kMinutesTermUnits = [] {
+    std::array<std::int64_t, kMinutesTerms.size()> units{};
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        units[i] = static_cast<std::int64_t>(kMinutesTerms[i] * (1 << kTermFractionBits));
+    }
+    return units;
+}();
+
+// D + m + s is added exactly in 128-bit fixed point with this many fraction
+// bits. The everyday path's seconds terms are 0 or at least 2^-68 (see
+// below), so their lowest bit is at least 2^-91; the whole sum stays below
+// 2^25, 116 bits in all.
+constexpr int kSumFractionBits = 91;
+
+// The seconds term as a signed float: significand in [2^23, 2^24) (0 for a
+// zero term) times 2^exponent.
+struct FloatTerm {
+    bool negative;
+    std::uint64_t bits;
+    int exponent;
+};
+
+// seconds / 3600 stored as a double and then as a float. 3600 is 225 * 2^4.
+FloatTerm SecondsTerm(double seconds) {
+    const auto bits = std::bit_cast<std::uint64_t>(seconds);
+    const std::uint64_t magnitude = bits & ~extended::kDoubleSign;
+    const bool negative = magnitude != bits;
+    if (magnitude == 0) {
+        return {negative, 0, 0};
+    }
+    const Significand s = Decode(magnitude);
+    const Significand stored =
+        RoundTwice(QuotientBySmallOdd<225>(s.bits), s.exponent - kQuotientShift - 4);
+    // To 24 bits, nearest even: the float conversion.
+    constexpr std::uint64_t kDropped = (std::uint64_t{1} << 29) - 1;
+    constexpr std::uint64_t kHalf = std::uint64_t{1} << 28;
+    std::uint64_t kept = stored.bits >> 29;
+    const std::uint64_t dropped = stored.bits & kDropped;
+    if (dropped > kHalf || (dropped == kHalf && (kept & 1) != 0)) {
+        ++kept;  // 2^24 is still exact as a significand here
+    }
+    return {negative, kept, stored.exponent + 29};
+}
+
+// The smallest angle of the everyday path: from here on every intermediate
+// value is a normal double, and seconds terms are 0 or at least 2^-68
+// (x * 100 >= 2^-10, so a nonzero fraction of it is a multiple of 2^-62,
+// times 100 / 3600).
+constexpr double kEverydayLow = 0x1p-16;
+
+// The same result as the reference for kEverydayLow <= x < kEverydayLimit,
+// with integer shortcuts that give the very double each reference step gives:
 // - a double times 100 has at most 53 + 5 significant bits, so the extended
-//   product is exact and rounds to a double once, as a double product does;
-// - x - IntPart(x) is exact in double here (the whole part is within one of x),
-//   so the extended difference has nothing to round either;
-// - the minutes term comes from the table above.
-// The seconds division, the sum and the final product and quotient keep their
-// extended precision: there a double computation could round differently.
+//   product is exact and rounds to a double once (HundredTimesNormal);
+// - x - IntPart(x) is exact in double here: the whole part is an integer
+//   within one of x, so the difference is a multiple of ulp(x) below 1 (for
+//   x < 1 it is x - 0, or x - 1 with x near 1); being exact, it is the same
+//   whatever precision or rounding mode the unit computes it in. The same
+//   holds for shifted - IntPart(shifted), shifted being below 2^31;
+// - the minutes term comes from the table above;
+// - D + m + s is exact in 128-bit fixed point, so rounding it twice is the
+//   extended sum stored;
+// - 3600 and 180 are small odd numbers times powers of two, which divide
+//   with single-word integer divisions.
+// Anything outside those bounds goes to the reference steps.
 double PackedMagnitudeToRadEveryday(double x) {
     const std::int32_t degrees = IntPart(x);
-    const std::int32_t minutes = IntPart((x - degrees) * SurveyMath::kHundred);
+    const std::int32_t minutes = IntPart(HundredTimesNormal(x - degrees));
     if (minutes < -kMinutesTableLimit || minutes > kMinutesTableLimit) {
         return PackedMagnitudeToRadReference(x);
     }
-    const double shifted = x * SurveyMath::kHundred;
-    const double seconds = (shifted - IntPart(shifted)) * SurveyMath::kHundred;
-    const double seconds_term = StoredQuotientAsFloat(seconds, SurveyMath::kSecondsPerDegree);
-    return SumToRad(degrees, MinutesTerm(minutes), seconds_term);
+    const double shifted = HundredTimesNormal(x);
+    const FloatTerm seconds = SecondsTerm(HundredTimesNormal(shifted - IntPart(shifted)));
+
+    // D + m + s in units of 2^-91: D * 2^29 + M fits in 54 bits, then moves
+    // up by 62 bits; the seconds term's shift is at least 0 (checked).
+    const std::int64_t whole_units = (static_cast<std::int64_t>(degrees) << kTermFractionBits) +
+                                     kMinutesTermUnits[minutes + kMinutesTableLimit];
+    const int seconds_shift = seconds.exponent + kSumFractionBits;
+    const bool positive_sum =
+        whole_units > 0 || (whole_units == 0 && seconds.bits != 0 && !seconds.negative);
+    if (!positive_sum || (seconds.bits != 0 && seconds_shift < 0)) {
+        return PackedMagnitudeToRadReference(x);
+    }
+    const auto whole = static_cast<std::uint64_t>(whole_units);
+    constexpr int kWholeShift = kSumFractionBits - kTermFractionBits;  // 62
+    extended::Wide sum{whole >> (64 - kWholeShift), whole << kWholeShift};
+    if (seconds.bits != 0) {
+        const extended::Wide term =
+            seconds_shift >= 64
+                ? extended::Wide{seconds.bits << (seconds_shift - 64), 0}
+                : extended::Wide{seconds_shift == 0 ? 0 : seconds.bits >> (64 - seconds_shift),
+                                 seconds.bits << seconds_shift};
+        if (seconds.negative) {  // a term just below zero; the sum stays positive
+            sum = {sum.hi - term.hi - (sum.lo < term.lo ? 1 : 0), sum.lo - term.lo};
+        } else {
+            const std::uint64_t lo = sum.lo + term.lo;
+            sum = {sum.hi + term.hi + (lo < sum.lo ? 1 : 0), lo};
+        }
+    }
+    const Significand stored_sum = RoundTwice(sum, -kSumFractionBits);
+
+    // (sum * PI) / 180, each stored: the 106-bit product is exact, and 180 is
+    // 45 * 2^2.
+    constexpr Significand kPiSignificand = Decode(std::bit_cast<std::uint64_t>(SurveyMath::kPi));
+    const Significand product =
+        RoundTwice(extended::MultiplyWide(stored_sum.bits, kPiSignificand.bits),
+                   stored_sum.exponent + kPiSignificand.exponent);
+    const Significand radians =
+        RoundTwice(QuotientBySmallOdd<45>(product.bits), product.exponent - kQuotientShift - 2);
+    return std::bit_cast<double>(Encode(radians));
 }
 
 double PackedMagnitudeToRad(double x) {
-    if (x < kEverydayLimit) {  // false for NaN and +infinity
+    if (x >= kEverydayLow && x < kEverydayLimit) {  // false for NaN and +infinity
         return PackedMagnitudeToRadEveryday(x);
+    }
+    if (x == 0) {
+        return x;
     }
     return PackedMagnitudeToRadReference(x);
 }
@@ -181,7 +368,7 @@ double SurveyMath::Azimuth(double dx, double dy) const {
     if (!(std::fabs(dx) > kEps)) {
         // Along the Y axis; coincident points have no direction at all.
         if (dy_positive) {
-            return kPi / 2;
+            return kPi / 2;  // halving is exact
         }
         return dy_negative ? StoredSum(kPi, kPi / 2) : kNaN;
     }
@@ -190,7 +377,7 @@ double SurveyMath::Azimuth(double dx, double dy) const {
         // Along the X axis: the limits of the quadrant formulas on either side.
         return dx_positive ? 0.0 : kPi;
     }
-    const double r = static_cast<double>(std::atan(Extended{StoredQuotient(dy, dx)}));
+    const double r = Store(extended::AtanExtended(Load(StoredQuotient(dy, dx))));
     if (dy_positive) {
         return dx_positive ? r : StoredDifference(kPi, std::fabs(r));
     }
@@ -199,7 +386,7 @@ double SurveyMath::Azimuth(double dx, double dy) const {
 
 double SurveyMath::Distance(double dx, double dy) const {
     const double squares = StoredSum(StoredProduct(dx, dx), StoredProduct(dy, dy));
-    return static_cast<double>(std::sqrt(Extended{squares}));
+    return extended::StoredSquareRoot(squares);
 }
 
 double SurveyMath::RadToDeg(double angle) const {

@@ -1,0 +1,57 @@
+// Writes the packed angles the cross-target check converts, as raw
+// little-endian doubles: every whole-second angle from 0.0000 to 359.5959 read
+// from its text as the program reads it, then random field-book texts with up
+// to eight decimals, then random bit patterns (huge values, subnormals,
+// infinities and NaNs among them).
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "text/number_text.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s OUTPUT RANDOM_COUNT\n", argv[0]);
+        return 2;
+    }
+    std::vector<double> angles;
+    char text[32];
+    for (int d = 0; d < 360; ++d) {
+        for (int m = 0; m < 60; ++m) {
+            for (int s = 0; s < 60; ++s) {
+                std::snprintf(text, sizeof text, "%d.%02d%02d", d, m, s);
+                angles.push_back(velmora::TextToNumber(text));
+            }
+        }
+    }
+    std::mt19937_64 random(20240601);
+    const long count = std::stol(argv[2]);
+    for (long i = 0; i < count; ++i) {
+        if (i % 4 == 3) {
+            const std::uint64_t bits = random();
+            double value;
+            std::memcpy(&value, &bits, sizeof value);
+            angles.push_back(value);
+            continue;
+        }
+        const int decimals = 1 + static_cast<int>(random() % 8);
+        unsigned long long scale = 1;
+        for (int k = 0; k < decimals; ++k) {
+            scale *= 10;
+        }
+        std::snprintf(text, sizeof text, "%s%d.%0*llu", random() % 8 == 0 ? "-" : "",
+                      static_cast<int>(random() % 360), decimals,
+                      static_cast<unsigned long long>(random() % scale));
+        angles.push_back(velmora::TextToNumber(text));
+    }
+    std::FILE* out = std::fopen(argv[1], "wb");
+    if (out == nullptr ||
+        std::fwrite(angles.data(), sizeof(double), angles.size(), out) != angles.size() ||
+        std::fclose(out) != 0) {
+        std::perror(argv[1]);
+        return 1;
+    }
+    return 0;
+}

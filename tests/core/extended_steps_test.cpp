@@ -1,0 +1,338 @@
+// The integer 80-bit steps against the x87 unit itself (where long double is
+// its format), bit for bit, on operands of every magnitude; and the angles
+// whose digits depend on those steps, on every target.
+#include "core/extended_steps.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cfenv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "core/survey_math.h"
+#include "tests/core/x87_reference.h"
+
+#if defined(__GLIBC__) && (defined(__i386__) || defined(__x86_64__))
+#include <fpu_control.h>
+#define VELMORA_HAVE_X87_CONTROL 1
+#endif
+
+namespace velmora {
+namespace {
+
+std::uint64_t Bits(double value) {
+    return std::bit_cast<std::uint64_t>(value);
+}
+
+// Angles whose radians a plain double computation, or an 80-bit one rounded
+// differently, gets wrong in the last bit (and often in the 13 digits shown).
+// The expected values are the x87 unit's.
+TEST(ExtendedSteps, AnglesThatSeparateTheRoundingsConvertAsOnTheX87Unit) {
+    const struct {
+        double packed;
+        double expected;
+    } cases[] = {
+        // A plain double x * 100 kept at 80 bits leaves 16414 - 1.4e-12,
+        // whose whole part loses a minute (2.866606333621).
+        {164.14, 0x1.6edd11e93e639p+1},
+        {312.2, 0x1.5cdc6ec2ee303p+2},
+        {241.400147, 0x1.0df1d8c2f5c5dp+2},
+        // Sum * PI rounded once to a double instead of twice ends one unit
+        // higher (0.852724239682, 3.825369845458).
+        {48.5127, 0x1.b4984583e1817p-1},
+        {219.103917, 0x1.e9a5b816ac19cp+1},
+        // All-double terms round these the other way.
+        {3.4931, 0x1.1176ce17e57dcp-4},
+        {4.0109, 0x1.1f532f9050025p-4},
+        {12.4721, 0x1.c923eec427752p-3},
+        {123.456789, 0x1.148095a59be7fp+1},
+        {359.5959, 0x1.921fa0eeba78dp+2},
+        // Past the everyday range, and whole parts that wrap.
+        {16777216.5, 0x1.1df46b1352668p+18},
+        {3e9, 0x1.d5ce3195d5744p+26},
+        {1e300, std::numeric_limits<double>::infinity()},
+    };
+    const SurveyMath math;
+    for (const auto& c : cases) {
+        EXPECT_EQ(Bits(math.DmsToRad(c.packed)), Bits(c.expected)) << c.packed;
+        EXPECT_EQ(Bits(math.DmsToRad(-c.packed)), Bits(-c.expected)) << -c.packed;
+        EXPECT_EQ(Bits(detail::DmsToRadReference(c.packed)), Bits(c.expected)) << c.packed;
+    }
+}
+
+TEST(ExtendedSteps, NaNsKeepTheirPayloadAsFarAsTheFloatTermsAllow) {
+    // The seconds term is a float: the payload's low 29 bits are lost, the
+    // quiet bit is set; the sign stays with the angle.
+    const SurveyMath math;
+    EXPECT_EQ(Bits(math.DmsToRad(std::bit_cast<double>(0x7FF4000020000001))), 0x7FFC000020000000u);
+    EXPECT_EQ(Bits(math.DmsToRad(std::bit_cast<double>(0xFFF8000000000001))), 0xFFF8000000000000u);
+    // Invalid operations give the negative default NaN on every machine.
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(Bits(extended::StoredDifference(kInf, kInf)), 0xFFF8000000000000u);
+    EXPECT_EQ(Bits(extended::StoredProduct(0.0, kInf)), 0xFFF8000000000000u);
+    EXPECT_EQ(Bits(math.Distance(kInf, -kInf)), Bits(kInf));
+}
+
+TEST(ExtendedSteps, WideArithmeticMatchesTheCompilersWhereItHasOne) {
+#if defined(__SIZEOF_INT128__)
+    __extension__ using U128 = unsigned __int128;
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 200000; ++i) {
+        const std::uint64_t a = random() >> (random() % 64);
+        const std::uint64_t b = random() >> (random() % 64);
+        const extended::Wide product = extended::MultiplyWidePortable(a, b);
+        const U128 expected = static_cast<U128>(a) * b;
+        ASSERT_EQ(product.hi, static_cast<std::uint64_t>(expected >> 64)) << a << " * " << b;
+        ASSERT_EQ(product.lo, static_cast<std::uint64_t>(expected)) << a << " * " << b;
+
+        const std::uint64_t divisor = random() | extended::kTopBit;
+        const std::uint64_t hi = random() % divisor;
+        const std::uint64_t lo = random();
+        std::uint64_t remainder = 0;
+        const std::uint64_t quotient = extended::DivideWide(hi, lo, divisor, remainder);
+        const U128 dividend = (static_cast<U128>(hi) << 64) | lo;
+        ASSERT_EQ(quotient, static_cast<std::uint64_t>(dividend / divisor)) << hi << ":" << lo;
+        ASSERT_EQ(remainder, static_cast<std::uint64_t>(dividend % divisor)) << hi << ":" << lo;
+    }
+#else
+    GTEST_SKIP() << "no 128-bit integer type to compare with";
+#endif
+}
+
+// Operands for the property tests: every bit pattern (NaNs, infinities,
+// subnormals included), near neighbours of each other for cancellation,
+// exponents that put results at the subnormal and overflow edges, and
+// short significands like the formulas' own (minutes, 3600, PI).
+class OperandSource {
+  public:
+    explicit OperandSource(std::uint64_t seed) : random_(seed) {}
+
+    double AnyBits() { return std::bit_cast<double>(random_()); }
+
+    // Random significand with a biased exponent in [lo, hi] (0 is subnormal).
+    double WithExponent(int lo, int hi) {
+        const std::uint64_t biased = lo + random_() % (hi - lo + 1);
+        const std::uint64_t fraction =
+            random_() >> (12 + (random_() % 4 == 0 ? random_() % 52 : 0));
+        return std::bit_cast<double>((random_() & extended::kDoubleSign) | (biased << 52) |
+                                     (fraction & extended::kDoubleFraction));
+    }
+
+    double Everyday() { return WithExponent(1023 - 40, 1023 + 40); }
+
+    double Special() {
+        constexpr double kSpecials[] = {0.0,
+                                        -0.0,
+                                        std::numeric_limits<double>::infinity(),
+                                        -std::numeric_limits<double>::infinity(),
+                                        std::bit_cast<double>(0x7FF8000000000123),
+                                        std::bit_cast<double>(0xFFF0000000000001),
+                                        std::numeric_limits<double>::denorm_min(),
+                                        std::numeric_limits<double>::max(),
+                                        1.0,
+                                        3600.0};
+        return kSpecials[random_() % std::size(kSpecials)];
+    }
+
+    // A pair for one binary operation, of one of the kinds above.
+    std::pair<double, double> Pair() {
+        switch (random_() % 8) {
+            case 0:
+                return {AnyBits(), AnyBits()};
+            case 1:
+                return {Special(), random_() % 2 ? Special() : Everyday()};
+            case 2: {  // near neighbours: cancellation in sums and differences
+                const double a = Everyday();
+                const double b = std::bit_cast<double>(Bits(a) + (random_() % 4096) - 2048);
+                return {a, random_() % 2 ? -b : b};
+            }
+            case 3:  // products and quotients at the subnormal edge
+                return {WithExponent(0, 600), WithExponent(0, 1100)};
+            case 4:  // and at the overflow edge
+                return {WithExponent(1500, 2046), WithExponent(900, 2046)};
+            case 5:  // exponents up to 70 apart: the sticky bit of sums
+                return {Everyday(), WithExponent(1023 - 110, 1023 + 110)};
+            default:
+                return {Everyday(), Everyday()};
+        }
+    }
+
+  private:
+    std::mt19937_64 random_;
+};
+
+constexpr int kOperandCount = 1000000;
+
+#if defined(VELMORA_HAVE_X87_REFERENCE)
+// One binary step against the unit, on kOperandCount pairs.
+template <typename Integer, typename Unit>
+void ExpectSameAsTheUnit(const char* name, Integer integer, Unit unit) {
+    OperandSource source(Bits(static_cast<double>(name[0] * 31 + name[1])));
+    for (int i = 0; i < kOperandCount; ++i) {
+        const auto [a, b] = source.Pair();
+        ASSERT_EQ(Bits(integer(a, b)), Bits(unit(a, b)))
+            << name << std::hexfloat << " of " << a << " and " << b;
+    }
+}
+#endif
+
+TEST(ExtendedSteps, BinaryStepsMatchTheX87UnitBitForBit) {
+#if defined(VELMORA_HAVE_X87_REFERENCE)
+    ExpectSameAsTheUnit("sum", extended::StoredSum, x87::StoredSum);
+    ExpectSameAsTheUnit("difference", extended::StoredDifference, x87::StoredDifference);
+    ExpectSameAsTheUnit("product", extended::StoredProduct, x87::StoredProduct);
+    ExpectSameAsTheUnit("quotient", extended::StoredQuotient, x87::StoredQuotient);
+#else
+    GTEST_SKIP() << "long double is not the x87 format here";
+#endif
+}
+
+TEST(ExtendedSteps, UnaryStepsMatchTheX87UnitBitForBit) {
+#if defined(VELMORA_HAVE_X87_REFERENCE)
+    using extended::DivideBySmallConstant;
+    using extended::Load;
+    using extended::Store;
+    OperandSource source(11);
+    for (int i = 0; i < kOperandCount; ++i) {
+        const double x = source.Pair().first;
+        ASSERT_EQ(Bits(extended::StoredSquareRoot(x)), Bits(x87::StoredSquareRoot(x)))
+            << std::hexfloat << x;
+        ASSERT_EQ(Bits(extended::StoreAsFloat(x)), Bits(x87::StoredAsFloat(x)))
+            << std::hexfloat << x;
+        ASSERT_EQ(Bits(Store(DivideBySmallConstant<225, 4>(Load(x)))),
+                  Bits(x87::StoredQuotient(x, 3600)))
+            << std::hexfloat << x;
+        ASSERT_EQ(Bits(Store(DivideBySmallConstant<45, 2>(Load(x)))),
+                  Bits(x87::StoredQuotient(x, 180)))
+            << std::hexfloat << x;
+    }
+#else
+    GTEST_SKIP() << "long double is not the x87 format here";
+#endif
+}
+
+#if defined(VELMORA_HAVE_X87_REFERENCE) && defined(__SSE2_MATH__)
+// The property tests only mean something if their operands reach the cases
+// where rounding twice differs from rounding once.
+TEST(ExtendedSteps, OperandsReachTheDoubleRoundingCases) {
+    OperandSource source(3);
+    int differing = 0;
+    for (int i = 0; i < kOperandCount; ++i) {
+        const double a = source.Everyday();
+        const double b = source.Everyday();
+        differing += Bits(x87::StoredProduct(a, b)) != Bits(a * b) ? 1 : 0;
+    }
+    EXPECT_GT(differing, 100);
+}
+#endif
+
+// Packed angles as typed (two to eight decimals), their neighbours, values up
+// to and past 2^24 degrees, and any bits at all.
+std::vector<double> PackedAngles(int count) {
+    std::mt19937_64 random(99);
+    OperandSource source(5);
+    std::vector<double> angles;
+    for (int i = 0; i < count; ++i) {
+        const double scale = std::pow(10.0, 2 + static_cast<int>(random() % 7));
+        double x = std::round(static_cast<double>(random() % 36000000000) / 1e8 * scale) / scale;
+        switch (random() % 6) {
+            case 0:
+                x = std::nextafter(x, 1e9);
+                break;
+            case 1:
+                x = source.WithExponent(1023, 1023 + 40);
+                break;
+            case 2:
+                x = source.Pair().first;
+                break;
+            default:
+                break;
+        }
+        angles.push_back(x);
+    }
+    return angles;
+}
+
+TEST(ExtendedSteps, DmsToRadMatchesTheX87UnitBitForBit) {
+#if defined(VELMORA_HAVE_X87_REFERENCE)
+    const SurveyMath math;
+    for (const double x : PackedAngles(kOperandCount)) {
+        ASSERT_EQ(Bits(math.DmsToRad(x)), Bits(x87::DmsToRad(x))) << std::hexfloat << x;
+    }
+#else
+    GTEST_SKIP() << "long double is not the x87 format here";
+#endif
+}
+
+TEST(ExtendedSteps, ArcTangentIsWithinOneUnitOfTheX87Unit) {
+#if defined(VELMORA_HAVE_X87_REFERENCE)
+    OperandSource source(13);
+    for (int i = 0; i < 200000; ++i) {
+        const double q = i % 2 ? source.Everyday() : source.WithExponent(1023 - 70, 1023 + 70);
+        const extended::Extended mine = extended::AtanExtended(extended::Load(q));
+        const long double value =
+            std::ldexp(static_cast<long double>(mine.significand), mine.exponent) *
+            (mine.negative ? -1 : 1);
+        const long double unit = std::atan(static_cast<long double>(q));
+        ASSERT_LE(std::fabs(value - unit), std::ldexp(std::fabs(unit), -63)) << std::hexfloat << q;
+    }
+#endif
+    // atan(1) is PI/4 and atan(infinity) PI/2, rounded like any other step.
+    EXPECT_EQ(extended::Store(extended::AtanExtended(extended::Load(1.0))), 0x1.921fb54442d18p-1);
+    EXPECT_EQ(extended::Store(
+                  extended::AtanExtended(extended::Load(-std::numeric_limits<double>::infinity()))),
+              -0x1.921fb54442d18p+0);
+    EXPECT_EQ(extended::Store(extended::AtanExtended(extended::Load(0x1p-40))), 0x1p-40);
+}
+
+// The steps use no floating-point instruction for a result, so the process's
+// rounding mode and the x87 precision setting cannot change any bit.
+class FloatingPointSettings : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        std::fesetround(FE_TONEAREST);
+#if defined(VELMORA_HAVE_X87_CONTROL)
+        fpu_control_t word = 0;
+        _FPU_GETCW(word);
+        word |= _FPU_EXTENDED;
+        _FPU_SETCW(word);
+#endif
+    }
+
+    static std::vector<std::uint64_t> Results(const std::vector<double>& angles) {
+        const SurveyMath math;
+        std::vector<std::uint64_t> results;
+        for (const double x : angles) {
+            results.push_back(Bits(math.DmsToRad(x)));
+            results.push_back(Bits(math.DegToRad(x)));
+            results.push_back(Bits(math.Distance(x, 1.5)));
+            results.push_back(Bits(math.Azimuth(1.5, x)));
+            results.push_back(Bits(math.NormalizeAngle(x)));
+        }
+        return results;
+    }
+};
+
+TEST_F(FloatingPointSettings, RoundingModesAndPrecisionChangeNoBit) {
+    const std::vector<double> angles = PackedAngles(100000);
+    const std::vector<std::uint64_t> nearest = Results(angles);
+    for (const int mode : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+        ASSERT_EQ(std::fesetround(mode), 0);
+        EXPECT_EQ(Results(angles), nearest) << "rounding mode " << mode;
+    }
+    std::fesetround(FE_TONEAREST);
+#if defined(VELMORA_HAVE_X87_CONTROL)
+    fpu_control_t word = 0;
+    _FPU_GETCW(word);
+    word = (word & ~_FPU_EXTENDED) | _FPU_DOUBLE;
+    _FPU_SETCW(word);
+    EXPECT_EQ(Results(angles), nearest) << "x87 at 53 bits";
+#endif
+}
+
+}  // namespace
+}  // namespace velmora
