@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
-ensure_packages cmake make g++ qt6-base-dev qt6-translations-l10n fonts-wqy-microhei xdg-utils
+ensure_packages cmake make g++ qt6-base-dev qt6-translations-l10n libxcb1-dev fonts-wqy-microhei \
+    xdg-utils
 
 build=${VELMORA_BUILD_DIR:-build}
 cmake -S . -B "$build" -DVELMORA_TESTS=OFF -DVELMORA_UI=ON

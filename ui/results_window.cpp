@@ -41,6 +41,7 @@ ResultsWindow::ResultsWindow(QWidget* owner, std::string program_directory)
 
     KeepOuterSize(*this, kOuterSize);
     CentreOnScreen(*this, kOuterSize);
+    LeaveOutOfTaskbar(*this);
 
     connect(按钮1, &QPushButton::clicked, this, [this] { SaveResults(); });
 }

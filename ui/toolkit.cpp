@@ -1,6 +1,8 @@
 #include "ui/toolkit.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFile>
@@ -14,17 +16,72 @@
 #include <QScreen>
 #include <QTranslator>
 #include <QWindow>
+#include <cstdint>
 
 #include "convert/gbk.h"
 
+#ifdef VELMORA_HAVE_XCB
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#endif
+
 namespace velmora {
+
+#ifdef VELMORA_HAVE_XCB
+namespace {
+
+xcb_atom_t InternAtom(xcb_connection_t* connection, const char* name) {
+    const xcb_intern_atom_cookie_t cookie =
+        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+    const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return atom;
+}
+
+}  // namespace
+#endif
 
 void UnloadWindow(QWidget& window) {
     window.deleteLater();
 }
 
+namespace {
+
+// Keeps a dialog within the screen's free area: at a large scale factor the
+// file dialog's natural size is taller than a laptop's screen (1200 x 824
+// screen pixels at scale 2 on a 1280 x 800 screen), and its buttons would lie
+// below the edge. A size the user gave it is kept where it fits.
+void FitOnScreen(QWidget& dialog) {
+    const QScreen* screen = dialog.screen() ? dialog.screen() : QGuiApplication::primaryScreen();
+    // A tenth is left for the frame the window manager adds.
+    const QSize room = screen->availableGeometry().size() * 0.9;
+    const QSize wanted = dialog.testAttribute(Qt::WA_Resized) ? dialog.size() : dialog.sizeHint();
+    dialog.resize(wanted.boundedTo(room));
+}
+
+}  // namespace
+
 bool ChooseFile(QFileDialog& dialog) {
-    return dialog.exec() == QDialog::Accepted;
+    // Enter on a typed path may close the dialog while the file name's
+    // completion list is still up. The list holds the mouse grab, and on
+    // X11 it would keep it after the dialog is gone and swallow the user's
+    // next click anywhere in the program; it goes with the dialog.
+    const auto close_completions = [&dialog] {
+        for (const QCompleter* completer : dialog.findChildren<QCompleter*>()) {
+            if (completer->popup() != nullptr) {
+                completer->popup()->hide();
+            }
+        }
+    };
+    const QMetaObject::Connection closing =
+        QObject::connect(&dialog, &QDialog::finished, &dialog, close_completions);
+    FitOnScreen(dialog);
+    const bool chosen = dialog.exec() == QDialog::Accepted;
+    QObject::disconnect(closing);
+    return chosen;
 }
 
 std::string ChosenFileName(const QFileDialog& dialog) {
@@ -102,6 +159,16 @@ bool CloseOnEscape(QWidget& window, const QKeyEvent& key) {
 
 namespace {
 
+// The window manager draws its frame in the screen's own pixels, the same at
+// every scale factor, while the controls are laid out in pixels that grow
+// with the scale. Taking the frame off the outer size in screen pixels keeps
+// the client area at the size the layout was made for, at any scale; taken
+// in layout pixels, the frame would shrink with the scale and leave an empty
+// band below the controls (about 20 px at scale 1.5, 40 px at 2).
+QMargins FrameInLayoutPixels(const QWindow& handle) {
+    return (QMarginsF(handle.frameMargins()) * handle.devicePixelRatio()).toMargins();
+}
+
 // Re-fits the client area whenever the window may have learnt its frame:
 // on X11 the window manager adds the frame after the window is shown.
 class OuterSizeKeeper : public QObject {
@@ -133,7 +200,7 @@ class OuterSizeKeeper : public QObject {
     void Fit() {
         QMargins frame;
         if (const QWindow* handle = window_.windowHandle()) {
-            frame = handle->frameMargins();
+            frame = FrameInLayoutPixels(*handle);
         }
         const QSize client = outer_.shrunkBy(frame);
         if (window_.minimumSize() != client || window_.maximumSize() != client) {
@@ -149,6 +216,32 @@ class OuterSizeKeeper : public QObject {
 
 void KeepOuterSize(QWidget& window, QSize outer) {
     new OuterSizeKeeper(window, outer);
+}
+
+void LeaveOutOfTaskbar(QWidget& window) {
+#ifdef VELMORA_HAVE_XCB
+    // Qt has no call for it; on X11 the window manager reads the hint from
+    // the window's _NET_WM_STATE, which Qt completes, keeping this atom, when
+    // it maps the window.
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    // Another window system, where an owned window has no taskbar button, or
+    // none at all (the headless platform answers the X11 interface too).
+    xcb_connection_t* connection =
+        x11 != nullptr && QGuiApplication::platformName() == "xcb" ? x11->connection() : nullptr;
+    if (connection == nullptr) {
+        return;
+    }
+    const xcb_atom_t state = InternAtom(connection, "_NET_WM_STATE");
+    const xcb_atom_t skip_taskbar = InternAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
+    if (state == XCB_ATOM_NONE || skip_taskbar == XCB_ATOM_NONE) {
+        return;
+    }
+    xcb_change_property(connection, XCB_PROP_MODE_APPEND, static_cast<xcb_window_t>(window.winId()),
+                        state, XCB_ATOM_ATOM, 32, 1, &skip_taskbar);
+    xcb_flush(connection);
+#else
+    (void)window;
+#endif
 }
 
 void CentreOnScreen(QWidget& window, QSize outer) {

@@ -92,6 +92,9 @@ bool CloseOnEscape(QWidget& window, const QKeyEvent& key);
 // follows the frame when the window manager reports it late. Without a frame
 // (offscreen) the client area takes the whole size.
 void KeepOuterSize(QWidget& window, QSize outer);
+// Asks the window system to give the window no taskbar button of its own,
+// as an owned window has none. Call before the window is shown.
+void LeaveOutOfTaskbar(QWidget& window);
 // Places the window's frame of outer size in the middle of its screen.
 void CentreOnScreen(QWidget& window, QSize outer);
 

@@ -2,9 +2,11 @@
 // through the real handlers: the file dialog and the message boxes are
 // answered as a user would.
 #include <QApplication>
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -163,6 +165,31 @@ class ResultsWindowTest : public QObject, private testing::BatchWindowFixture {
         QVERIFY(Cancel());
         // The file chosen last is not converted again.
         QCOMPARE(RowsOf(Results()), (Rows{{"1", "0.01745329251944"}}));
+    }
+
+    // A path typed into the dialog while the results window is open brings
+    // up the completion list; the path is taken while the list is up, and
+    // the list must go with the dialog: left open, it keeps the mouse grab
+    // and swallows the next click anywhere in the program.
+    void takenPathLeavesNoCompletionListBehind() {
+        QVERIFY(RunBatch("1\r\n"));
+        const QString path = last_file_;
+        bool completion_shown = false;
+        QVERIFY(AnswerBatchDialog([&](QWidget* modal) {
+            auto* name = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QCompleter* completer = name == nullptr ? nullptr : name->completer();
+            if (completer != nullptr) {
+                name->setText(path);
+                completer->setCompletionPrefix(path);
+                completer->complete();
+                completion_shown =
+                    QTest::qWaitFor([completer] { return completer->popup()->isVisible(); });
+            }
+            testing::ChooseFileInDialog(path)(modal);
+        }));
+        QVERIFY(completion_shown);
+        QCOMPARE(RowsOf(Results()), (Rows{{"1", "0.01745329251944"}, {"1", "0.01745329251944"}}));
+        QCOMPARE(QApplication::activePopupWidget(), nullptr);
     }
 
     // ---- the window ----------------------------------------------------
@@ -330,13 +357,15 @@ class ResultsWindowTest : public QObject, private testing::BatchWindowFixture {
     // Runs the batch command on a new file holding bytes; false when the file
     // could not be written or no dialog appeared.
     [[nodiscard]] bool RunBatch(const QByteArray& bytes) {
-        const QString path = folder_->filePath(QStringLiteral("angles-%1.txt").arg(++files_made_));
-        return testing::WriteBytes(path, bytes) && AnswerBatchDialog(ChooseFileInDialog(path));
+        last_file_ = folder_->filePath(QStringLiteral("angles-%1.txt").arg(++files_made_));
+        return testing::WriteBytes(last_file_, bytes) &&
+               AnswerBatchDialog(ChooseFileInDialog(last_file_));
     }
 
     [[nodiscard]] bool Cancel() { return AnswerBatchDialog(CancelFileDialog()); }
 
     int files_made_ = 0;
+    QString last_file_;  // the file the last batch read
 };
 
 }  // namespace velmora
