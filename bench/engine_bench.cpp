@@ -4,6 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cstdint>
+#include <cstdio>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +68,41 @@ void BM_DmsToRad(benchmark::State& state) {
     RunOver(state, PackedAngles(), [&math](double packed) { return math.DmsToRad(packed); });
 }
 BENCHMARK(BM_DmsToRad);
+
+// The integer steps alone, which every angle took before the double steps
+// and which still serve other rounding modes and x87 builds.
+void BM_DmsToRadOnIntegers(benchmark::State& state) {
+    RunOver(state, PackedAngles(),
+            [](double packed) { return detail::DmsToRadOnIntegers(packed); });
+}
+BENCHMARK(BM_DmsToRadOnIntegers);
+
+// Sixteen angles in turn let the branch predictor learn every branch; a few
+// thousand field-book angles with random digits (ddd.mmss and up to three
+// more decimals, one in eight negative) show what the data itself costs.
+std::vector<double> VariedPackedAngles() {
+    std::mt19937_64 random(2024);
+    std::vector<double> values;
+    char text[32];
+    for (int i = 0; i < 4096; ++i) {
+        const int decimals = 4 + static_cast<int>(random() % 4);
+        std::uint64_t scale = 1;
+        for (int k = 0; k < decimals; ++k) {
+            scale *= 10;
+        }
+        std::snprintf(text, sizeof text, "%s%d.%0*llu", random() % 8 == 0 ? "-" : "",
+                      static_cast<int>(random() % 360), decimals,
+                      static_cast<unsigned long long>(random() % scale));
+        values.push_back(TextToNumber(text));
+    }
+    return values;
+}
+
+void BM_DmsToRadVariedAngles(benchmark::State& state) {
+    const SurveyMath math;
+    RunOver(state, VariedPackedAngles(), [&math](double packed) { return math.DmsToRad(packed); });
+}
+BENCHMARK(BM_DmsToRadVariedAngles);
 
 void BM_NumberToText(benchmark::State& state) {
     RunOver(state, RadianValues(), [](double radians) { return NumberToText(radians); });

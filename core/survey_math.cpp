@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "core/extended_steps.h"
+#include "core/nearest_steps.h"
 
 namespace velmora {
 namespace {
@@ -53,6 +54,21 @@ constexpr double kInt64Limit = 9223372036854775808.0;
 constexpr double StoredSumOfParts(double degrees, double minutes_term, double seconds_term) {
     const Extended d_plus_m = extended::AddExtended(Load(degrees), Load(minutes_term));
     return Store(extended::AddExtended(d_plus_m, Load(seconds_term)));
+}
+
+// IntPart before its wrap to 32 bits, for |x| < 2^63. The integer conversion
+// truncates exactly and costs far less than calls of trunc and floor; the
+// fraction x - whole is exact and has the sign of x. A positive fraction
+// above the threshold is noise just below the next whole number; a negative
+// one means x was cut upwards, and both a fraction in (-1, -threshold)
+// (noise just below the next whole number down) and any other negative one
+// (floor, not truncation) take one off. Every double from 2^52 on is a whole
+// number, so the adjustment never leaves the 64-bit range. No branch: the
+// adjustments are rare and follow the input's digits.
+std::int64_t WholePart(double x) {
+    const auto whole = static_cast<std::int64_t>(x);
+    const double fraction = x - static_cast<double>(whole);
+    return whole + (fraction > kWholeNumberThreshold ? 1 : 0) - (fraction < 0 ? 1 : 0);
 }
 
 // Then (sum * PI) / 180, each stored.
@@ -306,7 +322,7 @@ double PackedMagnitudeToRadEveryday(double x) {
     return std::bit_cast<double>(Encode(radians));
 }
 
-double PackedMagnitudeToRad(double x) {
+double PackedMagnitudeToRadOnIntegers(double x) {
     if (x >= kEverydayLow && x < kEverydayLimit) {  // false for NaN and +infinity
         return PackedMagnitudeToRadEveryday(x);
     }
@@ -316,46 +332,137 @@ double PackedMagnitudeToRad(double x) {
     return PackedMagnitudeToRadReference(x);
 }
 
+// The double steps serve a narrower range than the integer ones: below 2^23
+// degrees, D + m is exact in a double (see below).
+constexpr double kNearestLimit = 0x1p23;
+
+// IntPart(x) under rounding to nearest, for 0 <= x < 2^51, on floating-point
+// steps alone and without a branch (the one below would follow the digits):
+// - x + 2^52 has no fraction bits left, so it rounds x to the nearest whole
+//   number n (ties to even), and subtracting 2^52 again is exact;
+// - f = x - n, in [-1/2, 1/2], is exact. For f >= 0, n is the floor and f,
+//   below the threshold, the fraction: IntPart is n. For f < 0 the floor is
+//   n - 1 and the fraction 1 + f, noise below n when it exceeds the
+//   threshold: IntPart is n - 1 exactly when f <= threshold - 1 (exact: the
+//   threshold is within a factor of two of 1), that is when
+//   d = (threshold - 1) - f >= 0, d computed exactly or not, as rounding
+//   keeps the sign;
+// - so IntPart is (n - 1/2) - copysign(1/2, d), each step exact (half
+//   integers below 2^51), and d = +0 counts as positive.
+constexpr double kWholeRounder = 0x1p52;
+constexpr double kNoiseBelowWhole = kWholeNumberThreshold - 1;
+
+inline double WholePartNearest(double x) {
+    const double nearest = (x + kWholeRounder) - kWholeRounder;
+    const double below = kNoiseBelowWhole - (x - nearest);
+    return (nearest - 0.5) - std::copysign(0.5, below);
+}
+
+// The everyday path again, on double arithmetic, for kEverydayLow <= x <
+// kNearestLimit; right only where nearest_steps.h says (the caller checks).
+// Each step gives the very double of the reference step, or a doubt that
+// sends the angle to the integer steps:
+// - x * 100, (x - D) * 100 and (shifted - IntPart(shifted)) * 100: the
+//   extended products are exact (at most 58 bits) and round once, as the
+//   double products do; the differences are exact (see the integer path);
+// - seconds / 3600, and the product / 180 at the end, need no doubt (see
+//   nearest::Quotient); the float conversion of the seconds term rounds once
+//   to nearest, and the term, 0 or at least 2^-68 and below 100 / 3600, is
+//   far from the float subnormals;
+// - D + m is exact in a double: D < 2^23 and m is a multiple of 2^-29 below 2
+//   in magnitude, so the sum is a multiple of 2^-29 below 2^52 * 2^-29. The
+//   extended (D + m) + s is then one addition of two doubles, and it suits
+//   nearest::Sum: for D >= 1, D + m >= 59/60 exceeds |s| < 100/3600; for
+//   D = 0, m is 0, or at least 2/60 > |s|, or the float 1/60, whose binade
+//   [2^-6, 2^-5) holds every larger |s|;
+// - the sum is positive and normal, as nearest::Product needs: at least
+//   59/60 - |s| for D >= 1, 1/60 - |s| for D = 0 and minutes >= 1, and for
+//   D = 0 and no minutes x * 100 < 1 is its own fraction, so the sum is the
+//   seconds term of at least 2^-16 * 100 * 100 / 3600.
+// No value here but zero comes near the subnormal range (the smallest are
+// the sum's error, a multiple of the seconds term's lowest bit, 2^-91 or
+// more), so flushing subnormals to zero changes nothing.
+inline double PackedMagnitudeToRadOnDoubles(double x) {
+    const double degrees = WholePartNearest(x);
+    const std::int64_t minutes = WholePart((x - degrees) * SurveyMath::kHundred);
+    // Minutes are in [-1, 99] here; the check only guards the table.
+    if (minutes < -kMinutesTableLimit || minutes > kMinutesTableLimit) {
+        return PackedMagnitudeToRadReference(x);
+    }
+    const double shifted = x * SurveyMath::kHundred;
+    const double seconds = (shifted - WholePartNearest(shifted)) * SurveyMath::kHundred;
+    const double seconds_term = static_cast<float>(nearest::Quotient<3600>(seconds));
+    const double degrees_and_minutes = degrees + kMinutesTerms[minutes + kMinutesTableLimit];
+    const nearest::Step sum = nearest::Sum(degrees_and_minutes, seconds_term);
+    const nearest::Step product = nearest::Product(sum.rounded, SurveyMath::kPi);
+    if ((sum.doubt | product.doubt) != 0) {  // about one angle in a thousand
+        return PackedMagnitudeToRadOnIntegers(x);
+    }
+    return nearest::Quotient<180>(product.rounded);
+}
+
+// The sign belongs to the whole angle: -123.456789 is -(123 deg 45' 67.89").
+// Splitting the negative number directly would floor to -124 degrees and
+// read the minutes from the complement. -0 comes back as -0.
+template <double (*kMagnitudeToRad)(double)>
+double SignedToRad(double packed) {
+    if (std::signbit(packed)) {
+        return -kMagnitudeToRad(-packed);
+    }
+    return kMagnitudeToRad(packed);
+}
+
+// DmsToRad with the double steps wherever they apply. The sign is put back
+// with copysign rather than a branch, whose direction follows the data: the
+// everyday results are positive, never zero or NaN.
+inline double DmsToRadNearest(double packed) {
+    const double x = std::fabs(packed);
+    if (x >= kEverydayLow && x < kNearestLimit) {  // false for NaN and infinities
+        return std::copysign(PackedMagnitudeToRadOnDoubles(x), packed);
+    }
+    return SignedToRad<PackedMagnitudeToRadOnIntegers>(packed);
+}
+
 }  // namespace
 
 std::int32_t IntPart(double x) {
     // Magnitudes from 2^63 on, the infinities and NaN have no 64-bit whole
-    // part and give 0. Below, the integer conversion truncates exactly and
-    // costs far less than calls of trunc and floor (IntPart runs three times
-    // per angle). Every double from 2^52 on is a whole number, so the
-    // adjustments below never step outside the 64-bit range.
+    // part and give 0.
     if (!(std::fabs(x) < kInt64Limit)) {
         return 0;
     }
-    std::int64_t whole = static_cast<std::int64_t>(x);       // cut towards zero
-    const double fraction = x - static_cast<double>(whole);  // exact, sign of x
-    if (std::fabs(fraction) > kWholeNumberThreshold) {
-        whole += x > 0 ? 1 : -1;  // noise just below the next whole number
-    } else if (fraction < 0) {
-        whole -= 1;  // floor, not truncation, for negative numbers
-    }
     // Keep the low 32 bits: degrees beyond the 32-bit range wrap rather than
     // saturate, which is how the packed angles have always been read.
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(whole));
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(WholePart(x)));
 }
 
 namespace detail {
 double DmsToRadReference(double packed) {
-    if (std::signbit(packed)) {
-        return -PackedMagnitudeToRadReference(-packed);
+    return SignedToRad<PackedMagnitudeToRadReference>(packed);
+}
+
+double DmsToRadOnIntegers(double packed) {
+    return SignedToRad<PackedMagnitudeToRadOnIntegers>(packed);
+}
+
+double DmsToRadOnDoubles(double packed) {
+    return DmsToRadNearest(packed);
+}
+
+bool DoubleStepsAreExact() {
+    if constexpr (nearest::kNoExcessPrecision) {
+        return nearest::UnitRoundsToNearest();
+    } else {
+        return false;
     }
-    return PackedMagnitudeToRadReference(packed);
 }
 }  // namespace detail
 
 double SurveyMath::DmsToRad(double packed) const {
-    // The sign belongs to the whole angle: -123.456789 is -(123 deg 45' 67.89").
-    // Splitting the negative number directly would floor to -124 degrees and
-    // read the minutes from the complement. -0 comes back as -0.
-    if (std::signbit(packed)) {
-        return -PackedMagnitudeToRad(-packed);
+    if (detail::DoubleStepsAreExact()) {
+        return DmsToRadNearest(packed);
     }
-    return PackedMagnitudeToRad(packed);
+    return detail::DmsToRadOnIntegers(packed);
 }
 
 double SurveyMath::Azimuth(double dx, double dy) const {

@@ -47,6 +47,15 @@ namespace detail {
 // DmsToRad with every step carried out as described, without the shortcuts
 // of the everyday range; kept so that both can be checked against each other.
 double DmsToRadReference(double packed);
+// DmsToRad's two ways, for checking them against each other: on integer
+// steps alone (right in every floating-point setting), and with the
+// everyday range on double arithmetic, right only while
+// DoubleStepsAreExact() holds (DmsToRad takes it then).
+double DmsToRadOnIntegers(double packed);
+double DmsToRadOnDoubles(double packed);
+// True when doubles carry no excess precision in this build and the unit
+// rounds to nearest now.
+bool DoubleStepsAreExact();
 }  // namespace detail
 
 }  // namespace velmora

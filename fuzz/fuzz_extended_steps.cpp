@@ -2,8 +2,8 @@
 // input's first 16 bytes are two doubles' bit patterns (fewer bytes are
 // padded with zeros). Each step, and DmsToRad of each operand, must give the
 // unit's very bits; on targets without the x87 format only the angle
-// conversion's two paths are compared. Each property that fails aborts with
-// the operands in the message.
+// conversion's ways (double steps, integer steps, reference) are compared.
+// Each property that fails aborts with the operands in the message.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -39,6 +39,13 @@ void CheckAngle(double packed) {
     const double fast = velmora::SurveyMath().DmsToRad(packed);
     Expect("DmsToRad against DmsToRadReference", packed, 0, fast,
            velmora::detail::DmsToRadReference(packed));
+    const double on_integers = velmora::detail::DmsToRadOnIntegers(packed);
+    Expect("DmsToRad on integers against DmsToRadReference", packed, 0, on_integers,
+           velmora::detail::DmsToRadReference(packed));
+    if (velmora::detail::DoubleStepsAreExact()) {
+        Expect("DmsToRad on doubles against on integers", packed, 0,
+               velmora::detail::DmsToRadOnDoubles(packed), on_integers);
+    }
 #if defined(VELMORA_HAVE_X87_REFERENCE)
     // Clang treats the sign of a NaN coming out of arithmetic as unspecified
     // and may flip it while optimising the unit's steps; the payload it keeps.

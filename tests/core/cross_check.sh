@@ -41,7 +41,8 @@ core=("$root/core/survey_math.cpp" "$root/core/extended_atan.cpp")
 outputs="$root/tests/core/cross_check_outputs.cpp"
 
 g++ "${flags[@]}" -o "$work/inputs" "$root/tests/core/cross_check_inputs.cpp" \
-    "$root/text/number_text.cpp" "$root/text/number_general.cpp" "${core[@]}" &
+    "$root/text/number_text.cpp" "$root/text/number_general.cpp" "$root/text/number_layout.cpp" \
+    "${core[@]}" &
 g++ "${flags[@]}" -o "$work/x86_64" "$outputs" "${core[@]}" &
 i686-linux-gnu-g++ "${flags[@]}" -static -o "$work/i686" "$outputs" "${core[@]}" &
 aarch64-linux-gnu-g++ "${flags[@]}" -static -o "$work/aarch64" "$outputs" "${core[@]}" &

@@ -13,12 +13,17 @@
 #include <random>
 #include <vector>
 
+#include "core/nearest_steps.h"
 #include "core/survey_math.h"
 #include "tests/core/x87_reference.h"
 
 #if defined(__GLIBC__) && (defined(__i386__) || defined(__x86_64__))
 #include <fpu_control.h>
 #define VELMORA_HAVE_X87_CONTROL 1
+#endif
+#if defined(__SSE2_MATH__) && (defined(__i386__) || defined(__x86_64__))
+#include <xmmintrin.h>
+#define VELMORA_HAVE_MXCSR 1
 #endif
 
 namespace velmora {
@@ -268,6 +273,114 @@ TEST(ExtendedSteps, DmsToRadMatchesTheX87UnitBitForBit) {
 #endif
 }
 
+// The double steps of the everyday angles (core/nearest_steps.h) against the
+// integer steps: where a step has no doubt its double must be the integer
+// step's, and the doubts must stay rare. The steps hold only while doubles
+// round once, to nearest.
+class ExtendedStepsOnDoubles : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!detail::DoubleStepsAreExact()) {
+            GTEST_SKIP() << "doubles carry excess precision here";
+        }
+    }
+
+    // Counts over kOperandCount steps: differences between the double and
+    // the integer step (all of which must be doubted), and doubts.
+    struct Tally {
+        int differing = 0;
+        int doubted = 0;
+    };
+
+    template <typename Operands>
+    static Tally Compare(const char* name, Operands operands, nearest::Step (*step)(double, double),
+                         double (*stored)(double, double)) {
+        Tally tally;
+        for (int i = 0; i < kOperandCount; ++i) {
+            const auto [a, b] = operands();
+            const nearest::Step mine = step(a, b);
+            const bool same = Bits(mine.rounded) == Bits(stored(a, b));
+            tally.differing += same ? 0 : 1;
+            tally.doubted += mine.doubt != 0 ? 1 : 0;
+            if (!same && mine.doubt == 0) {
+                ADD_FAILURE() << name << std::hexfloat << " of " << a << " and " << b;
+                return tally;
+            }
+        }
+        return tally;
+    }
+
+    static constexpr int kFewDoubts = kOperandCount / 256;
+};
+
+TEST_F(ExtendedStepsOnDoubles, ProductsAreTheIntegerStepsUnlessDoubted) {
+    OperandSource source(21);
+    std::mt19937_64 random(21);
+    const auto operands = [&] {
+        const double a = std::fabs(source.Everyday());
+        // PI as the formula uses it, or any other factor.
+        return std::pair{a, random() % 2 ? SurveyMath::kPi : std::fabs(source.Everyday())};
+    };
+    const Tally tally = Compare("product", operands, nearest::Product, extended::StoredProduct);
+    EXPECT_GT(tally.differing, 50);  // the operands reach the double roundings
+    EXPECT_LT(tally.doubted, kFewDoubts);
+}
+
+TEST_F(ExtendedStepsOnDoubles, SumsAreTheIntegerStepsUnlessDoubted) {
+    // As the sums of the parts: a larger first operand and a second one up to
+    // 2^70 times smaller, of either sign, so that the errors span every bit.
+    OperandSource source(22);
+    std::mt19937_64 random(22);
+    const auto operands = [&] {
+        const double a = std::fabs(source.Everyday());
+        const double b = std::ldexp(source.Everyday(), -static_cast<int>(random() % 70) - 41);
+        return std::pair{a, std::fabs(b) < a ? b : -0.5 * a};
+    };
+    const Tally tally = Compare("sum", operands, nearest::Sum, extended::StoredSum);
+    EXPECT_GT(tally.differing, 50);
+    EXPECT_LT(tally.doubted, kFewDoubts);
+}
+
+TEST_F(ExtendedStepsOnDoubles, QuotientsBySmallDivisorsNeverRoundTwiceDifferently) {
+    // Dividends of every normal magnitude whose quotient stays normal.
+    OperandSource source(23);
+    for (int i = 0; i < kOperandCount; ++i) {
+        const double a = source.WithExponent(40, 2000);
+        ASSERT_EQ(Bits(nearest::Quotient<3600>(a)), Bits(extended::StoredQuotient(a, 3600)))
+            << std::hexfloat << a;
+        ASSERT_EQ(Bits(nearest::Quotient<180>(a)), Bits(extended::StoredQuotient(a, 180)))
+            << std::hexfloat << a;
+    }
+}
+
+TEST(DmsToRadOnDoubles, MatchesTheIntegerStepsBitForBit) {
+    if (!detail::DoubleStepsAreExact()) {
+        GTEST_SKIP() << "doubles carry excess precision here";
+    }
+    // The edges of the double steps' range, whole degrees whose sum with PI
+    // is a tie, angles just below a whole degree (minus one minute) or just
+    // above one (seconds of pure noise), then the angles of every kind.
+    std::vector<double> angles = {0x1p-16,
+                                  std::nextafter(0x1p-16, 0.0),
+                                  0x1p23,
+                                  std::nextafter(0x1p23, 0.0),
+                                  3.0,
+                                  48.0,
+                                  std::nextafter(1.0, 0.0),
+                                  std::nextafter(60.0, 0.0),
+                                  std::nextafter(359.0, 1e9),
+                                  0.0099,
+                                  0.0199};
+    const std::vector<double> more = PackedAngles(kOperandCount);
+    angles.insert(angles.end(), more.begin(), more.end());
+    for (const double x : angles) {
+        ASSERT_EQ(Bits(detail::DmsToRadOnDoubles(x)), Bits(detail::DmsToRadOnIntegers(x)))
+            << std::hexfloat << x;
+        ASSERT_EQ(Bits(detail::DmsToRadOnDoubles(-x)), Bits(detail::DmsToRadOnIntegers(-x)))
+            << std::hexfloat << -x;
+    }
+}
+
 TEST(ExtendedSteps, ArcTangentIsWithinOneUnitOfTheX87Unit) {
 #if defined(VELMORA_HAVE_X87_REFERENCE)
     OperandSource source(13);
@@ -320,8 +433,11 @@ class FloatingPointSettings : public ::testing::Test {
 TEST_F(FloatingPointSettings, RoundingModesAndPrecisionChangeNoBit) {
     const std::vector<double> angles = PackedAngles(100000);
     const std::vector<std::uint64_t> nearest = Results(angles);
+    EXPECT_EQ(detail::DoubleStepsAreExact(), nearest::kNoExcessPrecision);
     for (const int mode : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
         ASSERT_EQ(std::fesetround(mode), 0);
+        // Angles go to the integer steps in these modes.
+        EXPECT_FALSE(detail::DoubleStepsAreExact()) << "rounding mode " << mode;
         EXPECT_EQ(Results(angles), nearest) << "rounding mode " << mode;
     }
     std::fesetround(FE_TONEAREST);
@@ -331,6 +447,34 @@ TEST_F(FloatingPointSettings, RoundingModesAndPrecisionChangeNoBit) {
     word = (word & ~_FPU_EXTENDED) | _FPU_DOUBLE;
     _FPU_SETCW(word);
     EXPECT_EQ(Results(angles), nearest) << "x87 at 53 bits";
+#endif
+}
+
+// Some libraries switch on flush-to-zero and denormals-are-zero; the double
+// steps of the everyday angles meet no subnormal, so their radians stay.
+TEST_F(FloatingPointSettings, FlushingSubnormalsToZeroChangesNoRadians) {
+#if defined(VELMORA_HAVE_MXCSR)
+    const std::vector<double> angles = PackedAngles(100000);
+    const std::vector<std::uint64_t> usual = Results(angles);
+    constexpr unsigned kFlushToZero = 0x8000;
+    constexpr unsigned kDenormalsAreZero = 0x0040;
+    const unsigned saved = _mm_getcsr();
+    _mm_setcsr(saved | kFlushToZero | kDenormalsAreZero);
+    const bool double_steps = detail::DoubleStepsAreExact();
+    std::vector<std::uint64_t> radians;
+    for (const double x : angles) {
+        radians.push_back(Bits(detail::DmsToRadOnDoubles(x)));
+    }
+    _mm_setcsr(saved);
+    EXPECT_EQ(double_steps, nearest::kNoExcessPrecision);
+    for (std::size_t i = 0; i < angles.size(); ++i) {
+        const double x = angles[i];
+        if (std::fabs(x) >= 0x1p-16 && std::fabs(x) < 0x1p23) {  // the double steps' range
+            ASSERT_EQ(radians[i], usual[5 * i]) << std::hexfloat << x;
+        }
+    }
+#else
+    GTEST_SKIP() << "no MXCSR here";
 #endif
 }
 
