@@ -5,6 +5,7 @@
 // batch code without a display.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +19,17 @@ namespace velmora {
 std::vector<ReportColumn> ResultsColumns();
 
 // Appends one row per line of text (cut at CR LF): column 0 holds the line as
-// read, untrimmed; column 1 the radians of the trimmed cell text.
+// read, untrimmed; column 1 the radians of the trimmed cell text. All or
+// nothing: when memory runs out (std::bad_alloc, or std::length_error for
+// more rows than a view can count) the list keeps only the rows it had and
+// the exception goes on to the caller.
 void ConvertLinesIntoList(ReportModel& list, std::string_view text);
+
+// Hands the results file's text to write in order, in pieces of about a
+// mebibyte (a line longer than that goes alone, as it is), so the whole text
+// is never held at once. Stops at the first write that returns false and
+// returns false; throws std::bad_alloc when the piece buffer cannot be had.
+bool PutRowsInPieces(const ReportModel& list, const std::function<bool(std::string_view)>& write);
 
 // The results file's text: per row, column 0, "------", column 1 and CR LF.
 std::string JoinedRows(const ReportModel& list);

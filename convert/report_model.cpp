@@ -1,6 +1,10 @@
 #include "convert/report_model.h"
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
+#include <limits>
+#include <stdexcept>
 #include <utility>
 
 #include "convert/gbk.h"
@@ -35,22 +39,116 @@ QString ShownText(std::string_view cell) {
     return GbkToUnicode(cell.substr(0, end)) + QChar(0x2026);
 }
 
+// A cell's length in its record: seven bits a byte, low bits first, the top
+// bit set on every byte but the last. A radians text or a field-book angle
+// takes one byte; a line of 100 MB takes four.
+constexpr unsigned kLengthBitsPerByte = 7;
+constexpr unsigned char kMoreLengthBytes = 0x80;
+
+std::size_t LengthSize(std::size_t length) {
+    std::size_t bytes = 1;
+    while (length >= kMoreLengthBytes) {
+        length >>= kLengthBitsPerByte;
+        ++bytes;
+    }
+    return bytes;
+}
+
+char* PutLength(char* out, std::size_t length) {
+    while (length >= kMoreLengthBytes) {
+        *out++ = static_cast<char>((length & (kMoreLengthBytes - 1)) | kMoreLengthBytes);
+        length >>= kLengthBitsPerByte;
+    }
+    *out++ = static_cast<char>(length);
+    return out;
+}
+
+// Reads a length and moves at past it.
+std::size_t ReadLength(const char*& at) {
+    std::size_t length = 0;
+    for (unsigned shift = 0;; shift += kLengthBitsPerByte) {
+        const auto byte = static_cast<unsigned char>(*at++);
+        length |= static_cast<std::size_t>(byte & (kMoreLengthBytes - 1)) << shift;
+        if (byte < kMoreLengthBytes) {
+            return length;
+        }
+    }
+}
+
+// The cell of a row being appended: missing ones are empty.
+std::string_view CellOrEmpty(std::span<const std::string_view> cells, std::size_t column) {
+    return column < cells.size() ? cells[column] : std::string_view();
+}
+
 }  // namespace
 
 ReportModel::ReportModel(std::vector<ReportColumn> columns, QObject* parent)
     : QAbstractTableModel(parent), columns_(std::move(columns)) {}
 
 int ReportModel::AppendRow() {
-    const int row = StoredRowCount();
-    cells_.resize(cells_.size() + columns_.size());
-    // Telling the view row by row would make it relayout a million times;
-    // one queued announcement lets the handler finish first and the view
-    // take all new rows at once.
-    if (!publish_scheduled_) {
-        publish_scheduled_ = true;
-        QMetaObject::invokeMethod(this, &ReportModel::PublishPendingRows, Qt::QueuedConnection);
+    return AppendCells({});
+}
+
+int ReportModel::AppendRow(std::initializer_list<std::string_view> cells) {
+    return AppendCells(std::span(cells.begin(), cells.size()));
+}
+
+int ReportModel::AppendCells(std::span<const std::string_view> cells) {
+    if (AnyPointsIntoArena(cells)) {
+        // Another row's bytes: the arena may move while it grows.
+        const std::vector<std::string> copies(cells.begin(), cells.end());
+        const std::vector<std::string_view> views(copies.begin(), copies.end());
+        return AppendCells(views);
     }
+    const int row = StoredRowCount();
+    if (row == std::numeric_limits<int>::max()) {
+        throw std::length_error("a list counts at most 2^31 - 1 rows");
+    }
+    // Every step that may throw comes before the row is stored, so a row
+    // that cannot be had leaves the list as it was.
+    MakeArenaRoom(RecordSize(cells));
+    MakeRowRoom();
+    ScheduleAnnouncement();
+    row_offsets_.push_back(arena_size_);
+    AppendRecord(cells);
     return row;
+}
+
+void ReportModel::ReserveRows(std::size_t rows, std::size_t stored_bytes) {
+    const auto most_rows = static_cast<std::size_t>(std::numeric_limits<int>::max());
+    if (rows > most_rows - row_offsets_.size()) {
+        throw std::length_error("a list counts at most 2^31 - 1 rows");
+    }
+    // Exactly what is asked: a batch knows its rows, and growing by doubling
+    // would hold the old and the doubled storage at once.
+    row_offsets_.reserve(row_offsets_.size() + rows);
+    if (arena_capacity_ - arena_size_ < stored_bytes) {
+        GrowArena(arena_size_ + stored_bytes);
+    }
+}
+
+std::size_t ReportModel::StoredCellSize(std::size_t cell_bytes) {
+    return LengthSize(cell_bytes) + cell_bytes;
+}
+
+ReportModel::Extent ReportModel::StoredExtent() const {
+    return {StoredRowCount(), arena_size_};
+}
+
+void ReportModel::TruncateTo(const Extent& extent) {
+    if (extent.rows < 0 || extent.rows >= StoredRowCount()) {
+        return;
+    }
+    const bool announced = extent.rows < announced_rows_;
+    if (announced) {
+        beginRemoveRows(QModelIndex(), extent.rows, announced_rows_ - 1);
+    }
+    row_offsets_.resize(static_cast<std::size_t>(extent.rows));
+    arena_size_ = std::min(arena_size_, extent.bytes);
+    if (announced) {
+        announced_rows_ = extent.rows;
+        endRemoveRows();
+    }
 }
 
 void ReportModel::SetCellText(int row, int column, std::string_view text) {
@@ -63,33 +161,63 @@ void ReportModel::SetCellText(int row, int column, std::string_view text) {
         SetCellText(row, column, copy);
         return;
     }
-    Cell& cell = CellAt(row, column);
-    // A text that fits where the old one was is written over it; a longer one
-    // goes to the end of the arena. Each batch row is written once per cell,
-    // so the space left behind stays small.
-    if (text.size() > cell.size) {
-        cell.offset = arena_.size();
-        arena_.append(text);
+    const std::string_view old = CellText(row, column);
+    if (text.size() == old.size()) {
+        // Same length: the record keeps its shape and the bytes go in place.
+        if (!text.empty()) {
+            std::memcpy(arena_.get() + (old.data() - arena_.get()), text.data(), text.size());
+        }
     } else {
-        arena_.replace(cell.offset, text.size(), text);
+        MoveRowWithCell(row, column, text);
     }
-    cell.size = text.size();
     if (row < announced_rows_) {
         const QModelIndex changed = index(row, column);
         emit dataChanged(changed, changed, {Qt::DisplayRole});
     }
 }
 
+// A cell of another length changes the record's shape, so the row is written
+// anew at the end of the arena and its old record stays behind unused. A
+// batch writes each row whole with AppendRow, so only cells replaced later
+// leave such space.
+void ReportModel::MoveRowWithCell(int row, int column, std::string_view text) {
+    std::vector<std::string_view> cells(columns_.size());
+    std::size_t size = 0;
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+        const bool replaced = c == static_cast<std::size_t>(column);
+        size += StoredCellSize(replaced ? text.size() : CellText(row, static_cast<int>(c)).size());
+    }
+    MakeArenaRoom(size);
+    // Taken only now: making room may have moved the arena.
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+        const bool replaced = c == static_cast<std::size_t>(column);
+        cells[c] = replaced ? text : CellText(row, static_cast<int>(c));
+    }
+    const std::size_t offset = arena_size_;
+    AppendRecord(cells);  // copies from below arena_size_ to above it: no overlap
+    row_offsets_[static_cast<std::size_t>(row)] = offset;
+}
+
 std::string_view ReportModel::CellText(int row, int column) const {
     if (!HasCell(row, column)) {
         return {};
     }
-    const Cell& cell = CellAt(row, column);
-    return std::string_view(arena_).substr(cell.offset, cell.size);
+    const char* at = arena_.get() + row_offsets_[static_cast<std::size_t>(row)];
+    std::size_t start = 0;
+    std::size_t size = 0;
+    for (int c = 0; c < columnCount(); ++c) {
+        const std::size_t length = ReadLength(at);
+        if (c < column) {
+            start += length;
+        } else if (c == column) {
+            size = length;
+        }
+    }
+    return {at + start, size};
 }
 
 int ReportModel::StoredRowCount() const {
-    return static_cast<int>(cells_.size() / columns_.size());
+    return static_cast<int>(row_offsets_.size());
 }
 
 void ReportModel::PublishPendingRows() {
@@ -145,18 +273,73 @@ bool ReportModel::HasCell(int row, int column) const {
 
 bool ReportModel::PointsIntoArena(std::string_view text) const {
     const std::less_equal<const char*> at_or_before;
-    return !text.empty() && at_or_before(arena_.data(), text.data()) &&
-           at_or_before(text.data(), arena_.data() + arena_.size());
+    return !text.empty() && arena_ != nullptr && at_or_before(arena_.get(), text.data()) &&
+           at_or_before(text.data(), arena_.get() + arena_size_);
 }
 
-ReportModel::Cell& ReportModel::CellAt(int row, int column) {
-    return cells_[static_cast<std::size_t>(row) * columns_.size() +
-                  static_cast<std::size_t>(column)];
+bool ReportModel::AnyPointsIntoArena(std::span<const std::string_view> cells) const {
+    return std::any_of(cells.begin(), cells.end(),
+                       [this](std::string_view cell) { return PointsIntoArena(cell); });
 }
 
-const ReportModel::Cell& ReportModel::CellAt(int row, int column) const {
-    return cells_[static_cast<std::size_t>(row) * columns_.size() +
-                  static_cast<std::size_t>(column)];
+std::size_t ReportModel::RecordSize(std::span<const std::string_view> cells) const {
+    std::size_t size = 0;
+    for (std::size_t column = 0; column < columns_.size(); ++column) {
+        size += StoredCellSize(CellOrEmpty(cells, column).size());
+    }
+    return size;
+}
+
+void ReportModel::MakeArenaRoom(std::size_t bytes) {
+    if (arena_capacity_ - arena_size_ >= bytes) {
+        return;
+    }
+    // Rows appended one by one without a reservation grow the arena by
+    // doubling, so that appending stays linear.
+    GrowArena(std::max(arena_size_ + bytes, 2 * arena_capacity_));
+}
+
+void ReportModel::GrowArena(std::size_t capacity) {
+    // Left uninitialised: every byte below arena_size_ is written before it
+    // is read, and zeroing a few hundred megabytes would cost time.
+    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+    if (arena_size_ != 0) {
+        std::memcpy(grown.get(), arena_.get(), arena_size_);
+    }
+    arena_ = std::move(grown);
+    arena_capacity_ = capacity;
+}
+
+void ReportModel::MakeRowRoom() {
+    if (row_offsets_.size() == row_offsets_.capacity()) {
+        row_offsets_.reserve(std::max<std::size_t>(16, 2 * row_offsets_.capacity()));
+    }
+}
+
+// Needs room for the record (MakeArenaRoom); allocates nothing.
+void ReportModel::AppendRecord(std::span<const std::string_view> cells) {
+    char* out = arena_.get() + arena_size_;
+    for (std::size_t column = 0; column < columns_.size(); ++column) {
+        out = PutLength(out, CellOrEmpty(cells, column).size());
+    }
+    for (std::size_t column = 0; column < columns_.size(); ++column) {
+        const std::string_view cell = CellOrEmpty(cells, column);
+        if (!cell.empty()) {
+            std::memcpy(out, cell.data(), cell.size());
+            out += cell.size();
+        }
+    }
+    arena_size_ = static_cast<std::size_t>(out - arena_.get());
+}
+
+void ReportModel::ScheduleAnnouncement() {
+    // Telling the view row by row would make it relayout a million times;
+    // one queued announcement lets the handler finish first and the view
+    // take all new rows at once.
+    if (!publish_scheduled_) {
+        QMetaObject::invokeMethod(this, &ReportModel::PublishPendingRows, Qt::QueuedConnection);
+        publish_scheduled_ = true;
+    }
 }
 
 }  // namespace velmora

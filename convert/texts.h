@@ -36,6 +36,9 @@ inline constexpr std::string_view kSavedMessage = "保存成功！";
 inline constexpr std::string_view kSavedCaption = "成功";
 inline constexpr std::string_view kSaveFailedMessage = "保存失败！";
 inline constexpr std::string_view kSaveFailedCaption = "失败";
+// A batch file that cannot be read or listed for lack of memory.
+inline constexpr std::string_view kBatchOutOfMemoryMessage = "内存不足，未能转换！";
+inline constexpr std::string_view kBatchFailedCaption = "失败";
 // The caption of a message box that is given none.
 inline constexpr std::string_view kDefaultMessageCaption = "信息：";
 

@@ -241,8 +241,12 @@ bool ReadWholeFileReporting(const std::string& name, std::string& data, std::str
 }
 
 std::string ReadWholeFile(const std::string& name) {
-    std::string data;
     std::string error;
+    return ReadWholeFile(name, error);
+}
+
+std::string ReadWholeFile(const std::string& name, std::string& error) {
+    std::string data;
     ReadNamedFile(name, NamedPipes::kRefuse, data, error);
     return data;
 }

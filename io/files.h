@@ -25,6 +25,10 @@ inline constexpr long long kMaxBlockSize = 0x7FFFFFFF;
 // closes it: a caller on a window's one thread would freeze for as long as
 // another program chooses.
 std::string ReadWholeFile(const std::string& name);
+// The same, saying why a read failed: error is empty when the file was read
+// (an empty file too), otherwise a short reason as ReadWholeFileReporting
+// gives it; SystemErrorText(ENOMEM) when memory ran out.
+std::string ReadWholeFile(const std::string& name, std::string& error);
 
 // Like ReadWholeFile, but reads named pipes, and says why it failed: returns
 // false and sets error to a short reason ("no such file or directory", "is a

@@ -7,7 +7,10 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <cerrno>
 #include <limits>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -135,15 +138,40 @@ void MainWindow::ConvertFileOfAngles() {
         return;
     }
     const std::string file_name = ChosenFileName(*通用对话框1);
-    const WaitCursor wait;
-    const std::string block = ReadWholeFile(file_name);
-    const std::string_view text = BatchTextOfFile(block);
-    // The results window belongs to this one; while this one is hidden there
-    // is nowhere to show rows.
-    if (!LoadWindow(results_window_, this, program_directory_)) {
-        return;
+    // False when memory ran out. The file's bytes are released on leaving,
+    // before the message box needs memory of its own.
+    const auto list_rows = [this, &file_name]() -> bool {
+        try {
+            std::string error;
+            const std::string block = ReadWholeFile(file_name, error);
+            if (error == SystemErrorText(ENOMEM)) {
+                return false;
+            }
+            // The results window belongs to this one; while this one is
+            // hidden there is nowhere to show rows.
+            if (LoadWindow(results_window_, this, program_directory_)) {
+                ConvertLinesIntoList(results_window_->Rows(), BatchTextOfFile(block));
+            }
+            return true;
+        } catch (const std::bad_alloc&) {
+            return false;
+        } catch (const std::length_error&) {
+            return false;  // more rows than a list can count
+        }
+    };
+    bool listed = false;
+    {
+        const WaitCursor wait;
+        listed = list_rows();
     }
-    ConvertLinesIntoList(results_window_->Rows(), text);
+    // Any other unreadable file lists nothing and says nothing, as before;
+    // a lack of memory is worth telling, since the same file may well list
+    // once other programs have let go of theirs. The rows already listed
+    // stay as they were.
+    if (!listed) {
+        ShowMessage(this, texts::kBatchOutOfMemoryMessage, MessageIcon::kWarning,
+                    texts::kBatchFailedCaption);
+    }
 }
 
 void MainWindow::OpenProgramPage() {

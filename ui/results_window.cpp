@@ -2,7 +2,9 @@
 
 #include <QKeyEvent>
 #include <QPushButton>
+#include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "convert/batch_rows.h"
@@ -20,6 +22,23 @@ namespace {
 constexpr Qt::WindowFlags kOwnedFixedFrame = Qt::Dialog | Qt::CustomizeWindowHint |
                                              Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                              Qt::WindowCloseButtonHint;
+
+// Writes every row to the results file in directory through the atomic
+// writer, a piece at a time. Running out of memory is a failed save like any
+// other: the writer removes its temporary file and the rows stay as they are.
+bool SaveRowsIn(const std::string& directory, const ReportModel& rows) {
+    try {
+        AtomicFileWriter writer(directory + "/" + std::string(texts::kResultsFileName));
+        return writer.Open() &&
+               PutRowsInPieces(rows,
+                               [&writer](std::string_view piece) {
+                                   return writer.Write(TextToBytes(piece));
+                               }) &&
+               writer.Commit();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
 
 }  // namespace
 
@@ -61,12 +80,10 @@ void ResultsWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void ResultsWindow::SaveResults() {
-    const std::string text = JoinedRows(超级列表框1->Rows());
-    const std::string path = program_directory_ + "/" + std::string(texts::kResultsFileName);
     bool saved = false;
     {
         const WaitCursor wait;
-        saved = WriteWholeFile(path, TextToBytes(text));
+        saved = SaveRowsIn(program_directory_, 超级列表框1->Rows());
     }
     if (saved) {
         ShowMessage(this, texts::kSavedMessage, MessageIcon::kInformation, texts::kSavedCaption);

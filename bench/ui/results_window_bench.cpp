@@ -1,6 +1,8 @@
-// Measures a batch of a million lines through the real handlers: from
-// accepting the file dialog to the list showing its rows, scrolling through
-// them, saving them, and the peak memory of the whole process.
+// Measures a batch of a million lines (or as many as asked) through the real
+// handlers: from accepting the file dialog to the list showing its rows,
+// scrolling through them, saving them, and the peak memory of the whole
+// process. A batch that fails (for lack of memory, under ulimit -v) prints
+// the message it showed and ends with status 1.
 //
 //   results_window_bench [line count]      (default 1000000; runs offscreen)
 #include <QApplication>
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -77,12 +80,20 @@ int main(int argc, char* argv[]) {
 
     // Batch: the clock starts when the dialog is answered.
     Clock::time_point accepted;
+    velmora::testing::SeenMessage batch_failure;  // a batch that fails says so in a message box
     {
+        std::optional<velmora::testing::ModalAnswer> failure;
         const velmora::testing::ModalAnswer choose([&](QWidget* modal) {
             accepted = Clock::now();
             velmora::testing::ChooseFileInDialog(path)(modal);
+            failure.emplace(velmora::testing::AcknowledgeMessage(batch_failure));
         });
         velmora::testing::Find<QPushButton>(main_window, u"按钮2")->click();
+    }
+    if (batch_failure.seen) {
+        std::printf("batch failed: %s\n", qPrintable(batch_failure.text));
+        delete main_window;
+        return 1;
     }
     auto* results = main_window->findChild<velmora::ResultsWindow*>();
     velmora::ReportList& list =

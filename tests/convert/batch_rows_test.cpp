@@ -4,14 +4,16 @@
 // every file shape, since the window and the converter promise the same
 // results.
 #include <gtest/gtest.h>
-
 #include <QCoreApplication>
+#include <algorithm>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "convert/batch_rows.h"
 #include "convert/results.h"
+#include "support/allocation_limit.h"
 #include "text/lines.h"
 
 namespace velmora {
@@ -99,6 +101,62 @@ TEST(BatchRowsTest, SecondBatchAppendsAndJoiningWritesEveryRowInOrder) {
     ConvertLinesIntoList(list, "\r\n180\r\n");
     EXPECT_EQ(JoinedRows(list), "1------0.01745329251944\r\n------0\r\n180------3.1415926535\r\n");
     EXPECT_EQ(JoinedRows(NewList()), "");
+}
+
+// count lines of field-book angles, and one line of line_bytes digits among
+// them when line_bytes is not 0.
+std::string AnglesText(int count, std::size_t line_bytes = 0) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += std::to_string(i % 360) + "." + std::to_string(i % 5959) + "\r\n";
+        if (line_bytes != 0 && i == count / 2) {
+            text += std::string(line_bytes, '1') + "\r\n";
+        }
+    }
+    return text;
+}
+
+TEST(BatchRowsTest, BatchWithoutMemoryLeavesTheListAsItWas) {
+    ReportModel list = NewList();
+    ConvertLinesIntoList(list, "1\r\n180\r\n");
+    const std::string before = JoinedRows(list);
+    const std::string batch = AnglesText(100000);
+    {
+        const testing::AllocationLimit limit(64 * 1024);
+        EXPECT_THROW(ConvertLinesIntoList(list, batch), std::bad_alloc);
+        EXPECT_GT(limit.Refused(), 0u);
+    }
+    EXPECT_EQ(JoinedRows(list), before);
+
+    // With memory the same batch lists behind the rows that were there.
+    ConvertLinesIntoList(list, batch);
+    EXPECT_EQ(list.StoredRowCount(), 100002);
+    EXPECT_EQ(JoinedRows(list), before + ConverterResults(batch));
+}
+
+TEST(BatchRowsTest, SaveHandsOnPiecesThatJoinToTheConvertersText) {
+    // A line of 3 MiB in the middle goes on alone; the others in pieces of
+    // at most 1 MiB.
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    const std::string text = AnglesText(200000, 3 * kPiece);
+    ReportModel list = NewList();
+    ConvertLinesIntoList(list, text);
+    std::string joined;
+    std::vector<std::size_t> sizes;
+    EXPECT_TRUE(PutRowsInPieces(list, [&](std::string_view piece) {
+        joined.append(piece);
+        sizes.push_back(piece.size());
+        return true;
+    }));
+    EXPECT_TRUE(joined == ConverterResults(text));  // not EXPECT_EQ: megabytes to print
+    EXPECT_EQ(std::count(sizes.begin(), sizes.end(), 3 * kPiece), 1);
+    EXPECT_LE(std::count_if(sizes.begin(), sizes.end(), [&](auto size) { return size > kPiece; }),
+              1);
+
+    // The first failed write ends the save.
+    int writes = 0;
+    EXPECT_FALSE(PutRowsInPieces(list, [&writes](std::string_view) { return ++writes < 2; }));
+    EXPECT_EQ(writes, 2);
 }
 
 TEST(BatchRowsTest, ListsComeAndGoWithoutAnEventLoop) {

@@ -8,7 +8,9 @@
 // under test is the one the program ships.
 //
 // A shell's file size limit is this process's own RLIMIT_FSIZE, lowered for
-// the one save, with SIGXFSZ set as the program's start-up sets it.
+// the one save, with SIGXFSZ set as the program's start-up sets it. A lack of
+// memory is this program's own operator new refusing large requests
+// (support/allocation_limit.h).
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -31,6 +33,7 @@
 #include <string_view>
 
 #include "io/files.h"
+#include "support/allocation_limit.h"
 #include "support/small_disk.h"
 #include "support/window_driver.h"
 #include "support/write_faults.h"
@@ -53,7 +56,8 @@ enum class Fault {
     kWriteFailsHalfway,
     kFlushFails,
     kDiskFull,
-    kFileSizeLimit
+    kFileSizeLimit,
+    kOutOfMemory
 };
 
 }  // namespace velmora
@@ -102,6 +106,7 @@ class SaveFaultsTest : public QObject, private testing::BatchWindowFixture {
 
     void cleanup() {
         scripted_writes_.reset();
+        memory_limit_.reset();
         ::setrlimit(RLIMIT_FSIZE, &file_size_limit_);
         Close();
         disk_.reset();
@@ -116,6 +121,7 @@ class SaveFaultsTest : public QObject, private testing::BatchWindowFixture {
         QTest::newRow("flush fails") << Fault::kFlushFails;
         QTest::newRow("disk full") << Fault::kDiskFull;
         QTest::newRow("shell file size limit") << Fault::kFileSizeLimit;
+        QTest::newRow("no memory for the save") << Fault::kOutOfMemory;
     }
 
     void failedSaveLosesNothingAndTheNextSaveSucceeds() {
@@ -201,6 +207,11 @@ class SaveFaultsTest : public QObject, private testing::BatchWindowFixture {
             case Fault::kFileSizeLimit:
                 LimitFileSize(kSaved.size() / 2);
                 break;
+            case Fault::kOutOfMemory:
+                // Far below the save's buffer, far above what a message box
+                // or the test's own bookkeeping asks for at once.
+                memory_limit_.emplace(64 * 1024);
+                break;
         }
     }
 
@@ -221,6 +232,10 @@ class SaveFaultsTest : public QObject, private testing::BatchWindowFixture {
                 break;
             case Fault::kFileSizeLimit:
                 QVERIFY(::setrlimit(RLIMIT_FSIZE, &file_size_limit_) == 0);
+                break;
+            case Fault::kOutOfMemory:
+                QVERIFY(memory_limit_->Refused() > 0);
+                memory_limit_.reset();
                 break;
         }
     }
@@ -253,6 +268,7 @@ class SaveFaultsTest : public QObject, private testing::BatchWindowFixture {
     std::optional<QTemporaryDir> inputs_;  // the batch's input, apart from the results
     std::optional<testing::SmallDisk> disk_;
     std::optional<testing::ScriptedWrites> scripted_writes_;
+    std::optional<testing::AllocationLimit> memory_limit_;
     rlimit file_size_limit_{};  // as the tests started
 };
 
