@@ -15,6 +15,7 @@
 #include "text/number_characters.h"
 #include "text/number_layout.h"
 #include "text/number_rounding.h"
+#include "text/number_uint128.h"
 
 namespace velmora {
 namespace {
@@ -22,6 +23,7 @@ namespace {
 using number_characters::IsDigit;
 using number_characters::IsExponentMarker;
 using number_characters::IsWhiteSpace;
+using number_uint128::UInt128;
 
 // base^0 ... base^(N-1) as 64-bit integers.
 template <std::uint64_t Base, std::size_t N>
@@ -58,10 +60,10 @@ double ShortDecimalToDouble(std::uint64_t digits, int places) {
     // correctly rounded double) and the high half of the dividend stays below
     // the divisor, which keeps the 128-by-64-bit division to one step.
     const int shift = 63 + std::bit_width(divisor) - std::bit_width(digits);
-    const unsigned __int128 dividend = static_cast<unsigned __int128>(digits) << shift;
-    const auto quotient = static_cast<std::uint64_t>(dividend / divisor);
-    const bool remainder = dividend != static_cast<unsigned __int128>(quotient) * divisor;
-    return number_rounding::RoundToDouble(quotient, -shift, remainder);
+    const UInt128 dividend = number_uint128::ShiftLeft({0, digits}, shift);
+    std::uint64_t remainder = 0;
+    const std::uint64_t quotient = number_uint128::DivideNarrow(dividend, divisor, remainder);
+    return number_rounding::RoundToDouble(quotient, -shift, remainder != 0);
 }
 
 // Reads a plain ASCII decimal of at most 19 digits (optional sign, optional
@@ -161,14 +163,15 @@ bool LeadingDigits18(std::uint64_t bits, std::uint64_t& digits18, int& decimal_e
     }
     // value * 10^scale = significand * 5^scale * 2^(binary_exponent + scale):
     // below 2^53 * 2^63 before the shift, below 10^19 after it.
-    unsigned __int128 scaled = static_cast<unsigned __int128>(significand) * kPowersOfFive[scale];
+    UInt128 scaled = number_uint128::MultiplyWide(significand, kPowersOfFive[scale]);
     const int shift = binary_exponent + scale;
     if (shift >= 0) {
-        scaled <<= shift;
+        scaled = number_uint128::ShiftLeft(scaled, shift);
     } else {
-        scaled >>= -shift;  // the floor: digits beyond the 18th do not matter
+        // The floor: digits beyond the 18th do not matter.
+        scaled = number_uint128::ShiftRight(scaled, -shift);
     }
-    auto digits = static_cast<std::uint64_t>(scaled);
+    std::uint64_t digits = scaled.low;
     decimal_exponent = 18 - scale;
     if (digits >= kPowersOfTen[18]) {
         digits /= 10;  // the floor of a floor is the floor of the exact value
