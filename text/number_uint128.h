@@ -11,6 +11,9 @@
 #include <cstdint>
 
 #if !defined(VELMORA_NO_INT128)
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VELMORA_NUMBER_X86_64_DIVQ 1
+#endif
 #if defined(__SIZEOF_INT128__)
 #define VELMORA_NUMBER_NATIVE_INT128 1
 #elif defined(_MSC_VER) && defined(_M_X64)
@@ -99,10 +102,18 @@ inline UInt128 MultiplyWide(std::uint64_t a, std::uint64_t b) {
 }
 
 // The quotient of n / d, and its remainder; requires n.high < d, which keeps
-// the quotient within 64 bits (the x86-64 division instruction faults
-// otherwise).
+// the quotient within 64 bits. On x86-64 that is what one divq does (it
+// faults otherwise); the native 128-bit division would instead call a
+// library routine that first has to find out whether the quotient fits.
 inline std::uint64_t DivideNarrow(UInt128 n, std::uint64_t d, std::uint64_t& remainder) {
-#if defined(VELMORA_NUMBER_NATIVE_INT128)
+#if defined(VELMORA_NUMBER_X86_64_DIVQ)
+    std::uint64_t quotient;
+    __asm__("divq %[divisor]"
+            : "=a"(quotient), "=d"(remainder)
+            : [divisor] "r"(d), "a"(n.low), "d"(n.high)
+            : "cc");
+    return quotient;
+#elif defined(VELMORA_NUMBER_NATIVE_INT128)
     const unsigned __int128 dividend = (static_cast<unsigned __int128>(n.high) << 64) | n.low;
     const auto quotient = static_cast<std::uint64_t>(dividend / d);
     remainder = n.low - quotient * d;  // the true remainder is below d < 2^64
