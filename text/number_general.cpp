@@ -368,9 +368,11 @@ const char* NonFiniteDigits(std::uint64_t bits) {
 
 // The text of 13 digits with E (value = 0.d1 ... d13 * 10^E).
 std::string LaidOut(const char* digits, int decimal_exponent, bool negative) {
-    char text[kMaxNumberTextSize];
+    number_layout::ThirteenDigits padded;
+    std::copy_n(digits, 13, padded.bytes);
+    char text[number_layout::kLayoutRoom];
     const std::size_t size =
-        number_layout::LayOutThirteenDigits(digits, decimal_exponent, negative, text);
+        number_layout::LayOutThirteenDigits(padded, decimal_exponent, negative, text);
     return std::string(text, size);
 }
 
