@@ -114,7 +114,7 @@ build_target() {
     done
     "$compiler" "${common[@]}" "$source_dir"/tests/text/number_cross_check.cpp "${objects[@]}" \
         "${link[@]}" -o "$dir/number_cross_check$exe"
-    for test in number_text_test number_uint128_test; do
+    for test in number_text_test number_uint128_test number_digit_words_test; do
         "$compiler" "${common[@]}" -isystem "$googletest/include" \
             "$source_dir/tests/text/$test.cpp" "${objects[@]}" "$dir"/gtest/gtest-all.o "$dir"/gtest/gtest_main.o \
             "${link[@]}" -pthread -o "$dir/$test$exe"
@@ -126,7 +126,7 @@ build_target() {
 run_target() {
     local target="$1" dir="$build_dir/$1" exe=""
     [[ "$target" == windows ]] && exe=.exe
-    for test in number_text_test number_uint128_test; do
+    for test in number_text_test number_uint128_test number_digit_words_test; do
         if ! run_on "$target" "$dir/$test$exe" --gtest_brief=1 >"$dir/$test.log" 2>&1; then
             echo "FAIL: $test on $target" >&2
             tail -n 30 "$dir/$test.log" >&2
