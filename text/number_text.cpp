@@ -266,6 +266,9 @@ std::string NumberToText(double value) {
     return std::string(buffer, size);
 }
 
+// The text is written straight behind what out holds: out grows by the
+// room the layout's fixed-size copies need and is cut back to the text.
+// Growing within the capacity costs less than copying from a buffer.
 void AppendNumberText(std::string& out, double value) {
     const std::size_t old_size = out.size();
     out.resize(old_size + number_layout::kLayoutRoom);

@@ -1,10 +1,10 @@
 // Unsigned 128-bit arithmetic for the number conversions, with the same
 // results on every target. The value is always held as two 64-bit halves;
 // only the multiplication and the division have a second, faster form where
-// the compiler offers one (a native 128-bit type, or the x64 intrinsics of
-// MSVC). Targets without either, 32-bit x86 among them, use the portable
-// forms written here on 32-bit halves. Defining VELMORA_NO_INT128 forces the
-// portable forms everywhere, so that they can be tested on any machine.
+// the compiler offers one (a native 128-bit type, the divq instruction of
+// x86-64, or the x64 intrinsics of MSVC). Targets without any, 32-bit x86
+// among them, use the portable forms written here on 32-bit halves. Defining VELMORA_NO_INT128
+// forces the portable forms everywhere, so that they can be tested on any machine.
 #pragma once
 
 #include <bit>
