@@ -57,6 +57,18 @@ void BM_TextToNumber(benchmark::State& state) {
 }
 BENCHMARK(BM_TextToNumber);
 
+// Coordinates and constants written out to full precision: long runs of
+// digits, which the reader takes eight at a time.
+constexpr std::array<std::string_view, 8> kLongNumbers = {
+    "2.160174089301847", "0.01745329251994",   "123456.7890123456", "-3.141592653589793",
+    "6378137.000000001", "0.5000000000000001", "98765432.10987654", "4510238.123456789",
+};
+
+void BM_TextToNumberLongDigits(benchmark::State& state) {
+    RunOver(state, kLongNumbers, [](std::string_view text) { return TextToNumber(text); });
+}
+BENCHMARK(BM_TextToNumberLongDigits);
+
 void BM_TextToNumberGeneral(benchmark::State& state) {
     RunOver(state, kAngles,
             [](std::string_view text) { return detail::TextToNumberGeneral(text); });

@@ -14,6 +14,7 @@
 #include "text/number_layout.h"
 #include "text/number_rounding.h"
 #include "text/number_text.h"
+#include "text/number_uint128.h"
 
 namespace velmora::detail {
 namespace {
@@ -22,6 +23,7 @@ using number_characters::IsDigit;
 using number_characters::IsExponentMarker;
 using number_characters::IsWhiteSpace;
 using number_rounding::RoundToDouble;
+using number_uint128::UInt128;
 
 // ---------------------------------------------------------------------------
 // Reading
@@ -96,7 +98,7 @@ constexpr std::int64_t kExponentLimit = 5200;
 // holds at most 24 significant decimal digits (below 10^24 < 2^80).
 struct DecimalNumber {
     bool negative = false;
-    unsigned __int128 digits = 0;
+    UInt128 digits;
     int digit_count = 0;
     std::int64_t power = 0;
 };
@@ -115,7 +117,8 @@ bool ReadMantissa(FoldedReader& reader, DecimalNumber& number) {
                 // A leading zero only fixes the place of the first digit.
                 number.power -= after_point ? 1 : 0;
             } else if (number.digit_count < kSignificantDigits) {
-                number.digits = number.digits * 10 + static_cast<unsigned>(c - '0');
+                number.digits =
+                    number_uint128::MultiplyAdd(number.digits, 10, static_cast<unsigned>(c - '0'));
                 ++number.digit_count;
                 number.power -= after_point ? 1 : 0;
             } else {
@@ -183,18 +186,19 @@ class BigInteger {
   public:
     static constexpr int kLimbs = 21;
 
-    explicit BigInteger(unsigned __int128 value) {
-        limbs_[0] = static_cast<std::uint64_t>(value);
-        limbs_[1] = static_cast<std::uint64_t>(value >> 64);
+    explicit BigInteger(UInt128 value) {
+        limbs_[0] = value.low;
+        limbs_[1] = value.high;
     }
 
     void Multiply(std::uint64_t factor) {
         std::uint64_t carry = 0;
         for (int i = 0; i < used_; ++i) {
-            const unsigned __int128 product =
-                static_cast<unsigned __int128>(limbs_[i]) * factor + carry;
-            limbs_[i] = static_cast<std::uint64_t>(product);
-            carry = static_cast<std::uint64_t>(product >> 64);
+            // Below 2^128: (2^64 - 1)^2 + 2^64 - 1 < 2^128.
+            const UInt128 product =
+                number_uint128::Add(number_uint128::MultiplyWide(limbs_[i], factor), carry);
+            limbs_[i] = product.low;
+            carry = product.high;
         }
         if (carry != 0) {
             limbs_[used_++] = carry;
@@ -291,7 +295,7 @@ class BigInteger {
 };
 
 // digits * 10^power for power >= 0: the exact product, cut to its top 64 bits.
-double ScaleUp(unsigned __int128 digits, std::int64_t power) {
+double ScaleUp(UInt128 digits, std::int64_t power) {
     BigInteger product(digits);
     product.MultiplyByPowerOfTen(power);
     const int low_bits = std::max(product.BitWidth() - 64, 0);
@@ -300,9 +304,9 @@ double ScaleUp(unsigned __int128 digits, std::int64_t power) {
 
 // digits / 10^places: a 63- or 64-bit quotient of integers, scaled by a power
 // of two, and whether it left a remainder.
-double ScaleDown(unsigned __int128 digits, std::int64_t places) {
+double ScaleDown(UInt128 digits, std::int64_t places) {
     BigInteger dividend(digits);
-    BigInteger divisor(1);
+    BigInteger divisor(UInt128{0, 1});
     divisor.MultiplyByPowerOfTen(places);
     // Align the dividend to 63 bits above the divisor: the quotient is then
     // in [2^62, 2^64), enough bits for a correctly rounded double.
@@ -326,7 +330,7 @@ double ScaleDown(unsigned __int128 digits, std::int64_t places) {
 }
 
 // The nearest double to digits * 10^power (digits > 0, below 10^24).
-double DecimalToDouble(unsigned __int128 digits, int digit_count, std::int64_t power) {
+double DecimalToDouble(UInt128 digits, int digit_count, std::int64_t power) {
     // The value lies in [10^(magnitude - 1), 10^magnitude).
     const std::int64_t magnitude = digit_count + power;
     if (magnitude > 309) {
@@ -364,9 +368,11 @@ const char* NonFiniteDigits(std::uint64_t bits) {
 
 // The text of 13 digits with E (value = 0.d1 ... d13 * 10^E).
 std::string LaidOut(const char* digits, int decimal_exponent, bool negative) {
-    char text[kMaxNumberTextSize];
+    number_layout::ThirteenDigits padded;
+    std::copy_n(digits, 13, padded.bytes);
+    char text[number_layout::kLayoutRoom];
     const std::size_t size =
-        number_layout::LayOutThirteenDigits(digits, decimal_exponent, negative, text);
+        number_layout::LayOutThirteenDigits(padded, decimal_exponent, negative, text);
     return std::string(text, size);
 }
 

@@ -7,12 +7,23 @@
 
 namespace velmora::number_layout {
 
-// Writes the 13 digits (d1 not '0', value 0.d1...d13 * 10^decimal_exponent)
-// into out, which has room for 20 bytes: "-" when negative, then the
-// positional form for -4 <= decimal_exponent - 1 < 13 and "d.dddde+XXX"
-// otherwise, with the zeros after the point cropped (and the point too when
-// no digit is left behind it). Returns the length written.
-std::size_t LayOutThirteenDigits(const char* digits, int decimal_exponent, bool negative,
+// The 13 digits d1 ... d13 as ASCII, d1 not '0', then padding. The layout
+// moves digits with fixed-size copies of 16 bytes, which may read into the
+// padding; what they bring along lies beyond the end of the text.
+struct ThirteenDigits {
+    char bytes[32] = {};
+};
+
+// The room LayOutThirteenDigits needs in its output: the text itself is at
+// most 20 bytes, but the fixed-size copies may write up to this far.
+inline constexpr std::size_t kLayoutRoom = 32;
+
+// Writes the digits (value 0.d1...d13 * 10^decimal_exponent) into out:
+// "-" when negative, then the positional form for
+// -4 <= decimal_exponent - 1 < 13 and "d.dddde+XXX" otherwise, with the
+// zeros after the point cropped (and the point too when no digit is left
+// behind it). Returns the length of the text.
+std::size_t LayOutThirteenDigits(const ThirteenDigits& digits, int decimal_exponent, bool negative,
                                  char* out);
 
 }  // namespace velmora::number_layout

@@ -13,8 +13,10 @@
 #include <string_view>
 
 #include "text/number_characters.h"
+#include "text/number_digit_words.h"
 #include "text/number_layout.h"
 #include "text/number_rounding.h"
+#include "text/number_uint128.h"
 
 namespace velmora {
 namespace {
@@ -22,6 +24,7 @@ namespace {
 using number_characters::IsDigit;
 using number_characters::IsExponentMarker;
 using number_characters::IsWhiteSpace;
+using number_uint128::UInt128;
 
 // base^0 ... base^(N-1) as 64-bit integers.
 template <std::uint64_t Base, std::size_t N>
@@ -58,10 +61,48 @@ double ShortDecimalToDouble(std::uint64_t digits, int places) {
     // correctly rounded double) and the high half of the dividend stays below
     // the divisor, which keeps the 128-by-64-bit division to one step.
     const int shift = 63 + std::bit_width(divisor) - std::bit_width(digits);
-    const unsigned __int128 dividend = static_cast<unsigned __int128>(digits) << shift;
-    const auto quotient = static_cast<std::uint64_t>(dividend / divisor);
-    const bool remainder = dividend != static_cast<unsigned __int128>(quotient) * divisor;
-    return number_rounding::RoundToDouble(quotient, -shift, remainder);
+    const UInt128 dividend = number_uint128::ShiftLeft({0, digits}, shift);
+    std::uint64_t remainder = 0;
+    const std::uint64_t quotient = number_uint128::DivideNarrow(dividend, divisor, remainder);
+    return number_rounding::RoundToDouble(quotient, -shift, remainder != 0);
+}
+
+// Adds the run of ASCII digits at p to digits and moves p behind it; false
+// when the digits so far exceed kShortDecimalDigits. Runs of eight digits are
+// taken a word at a time while eight bytes are left; the rest, and any run
+// that is shorter, one byte at a time. Field-book angles have short runs, on
+// which a word would cost more than it saves: finding where a shorter run
+// ends in a word adds more to each number than the bytes it replaces.
+bool ReadDigitRun(const char*& at, const char* end, std::uint64_t& digits_so_far,
+                  int& count_so_far) {
+    // Local copies: written through the references, the counts could alias
+    // the text bytes (a char may alias anything) and would be stored and
+    // reloaded for every digit.
+    const char* p = at;
+    std::uint64_t digits = digits_so_far;
+    int count = count_so_far;
+    while (end - p >= 8) {
+        const std::uint64_t word = number_digit_words::LoadWord(p);
+        if (!number_digit_words::AllDigits(word)) {
+            break;
+        }
+        count += 8;
+        if (count > kShortDecimalDigits) {
+            return false;
+        }
+        digits = digits * 100'000'000 + number_digit_words::EightDigitsValue(word);
+        p += 8;
+    }
+    for (; p != end && IsDigit(*p); ++p) {
+        if (++count > kShortDecimalDigits) {
+            return false;
+        }
+        digits = digits * 10 + static_cast<unsigned>(*p - '0');
+    }
+    at = p;
+    digits_so_far = digits;
+    count_so_far = count;
+    return true;
 }
 
 // Reads a plain ASCII decimal of at most 19 digits (optional sign, optional
@@ -82,21 +123,17 @@ bool ReadShortDecimal(std::string_view text, double& value) {
     }
     std::uint64_t digits = 0;
     int count = 0;
+    if (!ReadDigitRun(p, end, digits, count)) {
+        return false;
+    }
     int places = 0;
-    for (; p != end && IsDigit(*p); ++p) {
-        if (++count > kShortDecimalDigits) {
+    if (p != end && *p == '.') {
+        ++p;
+        const int whole_digits = count;
+        if (!ReadDigitRun(p, end, digits, count)) {
             return false;
         }
-        digits = digits * 10 + static_cast<unsigned>(*p - '0');
-    }
-    if (p != end && *p == '.') {
-        for (++p; p != end && IsDigit(*p); ++p) {
-            if (++count > kShortDecimalDigits) {
-                return false;
-            }
-            digits = digits * 10 + static_cast<unsigned>(*p - '0');
-            ++places;
-        }
+        places = count - whole_digits;
     }
     if (count == 0) {
         return false;
@@ -115,30 +152,15 @@ bool ReadShortDecimal(std::string_view text, double& value) {
 // ---------------------------------------------------------------------------
 // Writing
 
-// Decimal digits in pairs, "00" to "99", to write two digits per division.
-constexpr std::array<char, 200> kDigitPairs = [] {
-    std::array<char, 200> pairs{};
-    for (int i = 0; i < 100; ++i) {
-        pairs[2 * i] = static_cast<char>('0' + i / 10);
-        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-    }
-    return pairs;
-}();
-
-void WriteDigitPairs(std::uint32_t value, int pairs, char* out) {
-    for (int i = pairs - 1; i >= 0; --i) {
-        std::memcpy(out + 2 * i, &kDigitPairs[2 * (value % 100)], 2);
-        value /= 100;
-    }
-}
-
-// Writes the 13 digits of value (below 10^13, leading zeros included).
-void WriteThirteenDigits(std::uint64_t value, char* out) {
-    const auto high = static_cast<std::uint32_t>(value / 100'000'000);  // 5 digits
-    const auto low = static_cast<std::uint32_t>(value % 100'000'000);   // 8 digits
-    out[0] = static_cast<char>('0' + high / 10'000);
-    WriteDigitPairs(high % 10'000, 2, out + 1);
-    WriteDigitPairs(low, 4, out + 5);
+// Writes the 13 digits of value (below 10^13, leading zeros included) as
+// two words: the first five digits, and the last eight over the three zero
+// bytes that the first word leaves behind them.
+void WriteThirteenDigits(std::uint64_t value, number_layout::ThirteenDigits& out) {
+    const auto first_five = static_cast<std::uint32_t>(value / 100'000'000);
+    const auto last_eight = static_cast<std::uint32_t>(value % 100'000'000);
+    // "000ddddd" moved three bytes towards the start of the text.
+    number_digit_words::StoreWord(number_digit_words::EightDigitsWord(first_five) >> 24, out.bytes);
+    number_digit_words::StoreWord(number_digit_words::EightDigitsWord(last_eight), out.bytes + 5);
 }
 
 // The floor of the first 18 digits of the exact value of a positive double,
@@ -161,14 +183,20 @@ bool LeadingDigits18(std::uint64_t bits, std::uint64_t& digits18, int& decimal_e
     }
     // value * 10^scale = significand * 5^scale * 2^(binary_exponent + scale):
     // below 2^53 * 2^63 before the shift, below 10^19 after it.
-    unsigned __int128 scaled = static_cast<unsigned __int128>(significand) * kPowersOfFive[scale];
+    const UInt128 product = number_uint128::MultiplyWide(significand, kPowersOfFive[scale]);
     const int shift = binary_exponent + scale;
+    std::uint64_t digits = 0;
     if (shift >= 0) {
-        scaled <<= shift;
+        // The product times 2^shift is below 10^19, so the product has no
+        // high half.
+        digits = product.low << shift;
     } else {
-        scaled >>= -shift;  // the floor: digits beyond the 18th do not matter
+        // The floor: digits beyond the 18th do not matter. The product is
+        // below 2^117 and the result at least 10^17 > 2^56, so 0 < -shift
+        // < 61 and both halves take part.
+        const int drop = -shift;
+        digits = (product.low >> drop) | (product.high << (64 - drop));
     }
-    auto digits = static_cast<std::uint64_t>(scaled);
     decimal_exponent = 18 - scale;
     if (digits >= kPowersOfTen[18]) {
         digits /= 10;  // the floor of a floor is the floor of the exact value
@@ -186,7 +214,11 @@ std::uint64_t RoundToThirteenDigits(std::uint64_t digits18, int& decimal_exponen
         digits17 = kPowersOfTen[16];  // 99..9 carried into an 18th place
         ++decimal_exponent;
     }
-    std::uint64_t digits13 = digits17 / 10'000 + ((digits17 / 1'000) % 10 >= 5 ? 1 : 0);
+    // The 14th digit from the first 14 digits, so that both come from one
+    // division by a large constant and one by 10.
+    const std::uint64_t digits14 = digits17 / 1'000;
+    const std::uint64_t cut = digits14 / 10;
+    std::uint64_t digits13 = cut + (digits14 - cut * 10 >= 5 ? 1 : 0);
     if (digits13 == kPowersOfTen[13]) {
         digits13 = kPowersOfTen[12];
         ++decimal_exponent;
@@ -194,8 +226,9 @@ std::uint64_t RoundToThirteenDigits(std::uint64_t digits18, int& decimal_exponen
     return digits13;
 }
 
-// Writes the text of value into out (room for kMaxNumberTextSize bytes) and
-// returns its length, or 0 when the value is left to the general writer.
+// Writes the text of value into out (room for number_layout::kLayoutRoom
+// bytes) and returns its length, or 0 when the value is left to the general
+// writer.
 std::size_t WriteNumberTextFast(double value, char* out) {
     const auto bits = std::bit_cast<std::uint64_t>(value);
     const bool negative = (bits >> 63) != 0;
@@ -209,7 +242,7 @@ std::size_t WriteNumberTextFast(double value, char* out) {
         return 0;
     }
     const std::uint64_t digits13 = RoundToThirteenDigits(digits18, decimal_exponent);
-    char digits[13];
+    number_layout::ThirteenDigits digits;
     WriteThirteenDigits(digits13, digits);
     return number_layout::LayOutThirteenDigits(digits, decimal_exponent, negative, out);
 }
@@ -225,18 +258,24 @@ double TextToNumber(std::string_view text) {
 }
 
 std::string NumberToText(double value) {
-    std::string text;
-    AppendNumberText(text, value);
-    return text;
-}
-
-void AppendNumberText(std::string& out, double value) {
-    char buffer[kMaxNumberTextSize];
+    char buffer[number_layout::kLayoutRoom];
     const std::size_t size = WriteNumberTextFast(value, buffer);
     if (size == 0) {
+        return detail::NumberToTextGeneral(value);
+    }
+    return std::string(buffer, size);
+}
+
+// The text is written straight behind what out holds: out grows by the
+// room the layout's fixed-size copies need and is cut back to the text.
+// Growing within the capacity costs less than copying from a buffer.
+void AppendNumberText(std::string& out, double value) {
+    const std::size_t old_size = out.size();
+    out.resize(old_size + number_layout::kLayoutRoom);
+    const std::size_t size = WriteNumberTextFast(value, out.data() + old_size);
+    out.resize(old_size + size);
+    if (size == 0) {
         out += detail::NumberToTextGeneral(value);
-    } else {
-        out.append(buffer, size);
     }
 }
 

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cfenv>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <random>
 #include <string>
@@ -250,6 +252,35 @@ TEST(TextToNumber, FastAndGeneralReadersAgreeWithCorrectRounding) {
     }
 }
 
+// Texts built around the fast reader's word steps: runs of digits of every
+// length up to past the 19-digit limit, with the point anywhere, blanks and
+// a sign before, and after them a byte that may end the number, continue it
+// or hand it to the general reader. Lengths pass 8 and 16 bytes, where the
+// reader switches between words and single bytes.
+TEST(TextToNumber, FastReaderAgreesWithTheGeneralOneAroundItsWordSteps) {
+    const std::string endings = std::string("\0 x.5eE+-/:", 12) + "\x80\xA3\xFF";
+    std::mt19937_64 random(4242);
+    for (int i = 0; i < 1'000'000; ++i) {
+        std::string text(random() % 8 == 0 ? random() % 3 : 0, ' ');
+        text += std::string_view("-+", random() % 3);
+        const int digit_count = static_cast<int>(random() % 23);
+        const int point = random() % 4 == 0 ? -1 : static_cast<int>(random() % (digit_count + 1));
+        for (int d = 0; d < digit_count; ++d) {
+            text += d == point ? "." : "";
+            // Now and then a run of zeros or nines, where carries would show.
+            const int kind = static_cast<int>(random() % 8);
+            text += static_cast<char>(kind == 0 ? '0' : kind == 1 ? '9' : '0' + random() % 10);
+        }
+        text += point == digit_count ? "." : "";
+        if (random() % 2 == 0) {
+            text += endings[random() % endings.size()];
+            text += static_cast<char>('0' + random() % 10);
+        }
+        ASSERT_EQ(Bits(TextToNumber(text)), Bits(detail::TextToNumberGeneral(text)))
+            << "text: \"" << text << "\"";
+    }
+}
+
 // The shortest text that identifies a double reads back as that double, for
 // every kind of double: subnormal, normal, near the overflow point.
 TEST(TextToNumber, ReadsBackTheShortestTextOfAnyDouble) {
@@ -346,6 +377,17 @@ TEST(NumberToText, AppendsToWhatIsThere) {
               "12.59------0.2245800476072"
               "1e+300"
               "-1.#INF");
+    // Into a text whose storage is full, and one whose room is only just
+    // enough: what was there stays, and nothing is left behind the number.
+    std::string full(40, 'x');
+    full.shrink_to_fit();
+    AppendNumberText(full, -1234.5);
+    EXPECT_EQ(full, std::string(40, 'x') + "-1234.5");
+    std::string roomy;
+    roomy.reserve(64);
+    roomy.assign(63, 'y');
+    AppendNumberText(roomy, 0.5);
+    EXPECT_EQ(roomy, std::string(63, 'y') + "0.5");
 }
 
 // Values where the fast writer's 18-digit floor, its decade estimate or one
@@ -386,6 +428,56 @@ TEST(NumberToText, FastAndGeneralWritersAgree) {
         const std::string general = detail::NumberToTextGeneral(value);
         ASSERT_EQ(NumberToText(value), general) << Bits(value);
         ASSERT_EQ(appended, "x" + general) << Bits(value);
+    }
+}
+
+// The text of 13 digits with k trailing zeros and the decimal exponent of
+// their first digit, built one character at a time: the layout that both
+// writers share, without its word steps.
+std::string ExpectedLayout(std::string digits, int exponent, bool negative) {
+    while (digits.back() == '0') {
+        digits.pop_back();
+    }
+    std::string text = negative ? "-" : "";
+    const auto point_and = [](const std::string& rest) { return rest.empty() ? "" : "." + rest; };
+    if (exponent < -4 || exponent > 12) {
+        char marker[8];
+        std::snprintf(marker, sizeof marker, "e%c%03d", exponent < 0 ? '-' : '+',
+                      exponent < 0 ? -exponent : exponent);
+        return text + digits[0] + point_and(digits.substr(1)) + marker;
+    }
+    if (exponent < 0) {
+        return text + "0." + std::string(-exponent - 1, '0') + digits;
+    }
+    const auto whole = static_cast<std::size_t>(exponent + 1);
+    digits.resize(std::max(digits.size(), whole), '0');
+    return text + digits.substr(0, whole) + point_and(digits.substr(whole));
+}
+
+// Every form of the layout and every place where its cropping of zeros can
+// stop: 13-digit decimals with 0 to 12 trailing zeros, on both sides of
+// each form's bounds. The double nearest to such a decimal is written as
+// that decimal again.
+TEST(NumberToText, LaysOutEveryFormAndCropping) {
+    std::mt19937_64 random(77);
+    for (int exponent = -9; exponent <= 17; ++exponent) {
+        for (int zeros = 0; zeros <= 12; ++zeros) {
+            for (int i = 0; i < 40; ++i) {
+                std::string digits(1, static_cast<char>('1' + random() % 9));
+                for (int d = 1; d < 13 - zeros; ++d) {
+                    digits += static_cast<char>('0' + random() % 10);
+                }
+                digits.back() = zeros < 12 ? static_cast<char>('1' + random() % 9) : digits.back();
+                digits.append(static_cast<std::size_t>(zeros), '0');
+                const bool negative = random() % 2 == 0;
+                const std::string text =
+                    (negative ? "-" : "") + digits + "e" + std::to_string(exponent - 12);
+                const std::string expected = ExpectedLayout(digits, exponent, negative);
+                const double value = TextToNumber(text);
+                ASSERT_EQ(NumberToText(value), expected) << text;
+                ASSERT_EQ(detail::NumberToTextGeneral(value), expected) << text;
+            }
+        }
     }
 }
 
