@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QPushButton>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -21,9 +22,20 @@ constexpr Qt::WindowFlags kOwnedFixedFrame = Qt::Dialog | Qt::CustomizeWindowHin
                                              Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                              Qt::WindowCloseButtonHint;
 
+// The results file in the program's folder. Where the folder is unknown it
+// is the empty name, which every write refuses: the root folder or the
+// working directory would put the results where nobody looks for them, and
+// the user would be told they were saved.
+std::string ResultsFilePath(const std::optional<std::string>& program_directory) {
+    if (!program_directory) {
+        return {};
+    }
+    return *program_directory + "/" + std::string(texts::kResultsFileName);
+}
+
 }  // namespace
 
-ResultsWindow::ResultsWindow(QWidget* owner, std::string program_directory)
+ResultsWindow::ResultsWindow(QWidget* owner, std::optional<std::string> program_directory)
     : QWidget(owner, kOwnedFixedFrame), program_directory_(std::move(program_directory)) {
     setObjectName(QStringLiteral("ResultsWindow"));
     // Closing destroys it: the next batch opens a new, empty one.
@@ -61,7 +73,7 @@ void ResultsWindow::keyPressEvent(QKeyEvent* event) {
 
 void ResultsWindow::SaveResults() {
     const std::string text = JoinedRows(超级列表框1->Rows());
-    const std::string path = program_directory_ + "/" + std::string(texts::kResultsFileName);
+    const std::string path = ResultsFilePath(program_directory_);
     bool saved = false;
     {
         const WaitCursor wait;
