@@ -69,6 +69,22 @@ bool WriteAllToDescriptor(int fd, std::string_view bytes);
 // The same atomic replacement, fed in pieces (for output built as it streams).
 // Usage: Open, Write as often as needed, Commit. Any failure abandons the
 // temporary file; later calls then return false.
+//
+// The temporary file has no name while it is written (O_TMPFILE), so a
+// process killed outright or a power cut leaves nothing behind; it gets the
+// name ".NAME.PID.N.tmp" beside the target only for the moment of the final
+// rename. Where the file system or a missing /proc does not allow that, the
+// file is named from the start: then SIGINT, SIGTERM and SIGHUP remove it
+// before the process ends (the writer installs that on its first Open, for
+// each of them whose action is still the default), and each Open removes
+// such files that a dead process of this user left beside the target.
+//
+// A target that is a symbolic link is replaced through the link, except a
+// link that someone else planted in a shared folder (sticky and writable by
+// all, like /tmp) and that belongs neither to the user nor to the folder's
+// owner: the system refuses to follow such a link on open, and so does the
+// writer, since following it would let another user choose what the save
+// overwrites.
 class AtomicFileWriter {
   public:
     explicit AtomicFileWriter(std::string target);
@@ -87,14 +103,28 @@ class AtomicFileWriter {
     const std::string& Error() const { return error_; }
 
   private:
+    bool FindPlace();
+    bool CheckReplaceable(mode_t& mode, bool& replacing);
     bool CreateTemporary(mode_t mode, bool keep_mode);
+    bool CreateUnnamed(mode_t mode);
+    bool CreateNamed(mode_t mode);
+    bool NameTheUnnamed();
     bool Fail(const char* what, int err);
     bool NotOpen();
     bool WriteAll(std::string_view bytes);
+    void ForgetTemporaryName();
+
     std::string target_;
-    std::string temp_path_;
     std::string error_;
+    // The directory the file is finally written in (links followed) and the
+    // name there; every later step works relative to the open directory, so
+    // a folder renamed or replaced meanwhile cannot redirect the save.
+    int directory_fd_ = -1;
+    std::string name_;
+    std::string temp_name_;  // the temporary file's name, while it has one
+    int removal_slot_ = -1;  // where a signal finds temp_name_, or -1
     int fd_ = -1;
+    bool unnamed_ = false;
 };
 
 }  // namespace velmora

@@ -25,11 +25,11 @@ std::string DirectoryOfPath(std::string_view path, char separator, PathEncoding 
 
 // The path is limited to MAX_PATH (260 bytes, terminator included); a longer
 // one is truncated by the system and gives no usable directory.
-std::string FindExecutableDirectory() {
+std::optional<std::string> FindExecutableDirectory() {
     char buffer[MAX_PATH];
     const DWORD length = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
     if (length == 0 || length >= sizeof buffer) {
-        return {};
+        return std::nullopt;
     }
     // The path is in the ANSI code page, GBK for this program: a 0x5C in the
     // second byte of a character is no separator.
@@ -39,13 +39,15 @@ std::string FindExecutableDirectory() {
 #else
 
 // Linux names the running executable in /proc/self/exe. The link's length is
-// not known in advance, so the buffer grows until the whole path fits.
-std::string FindExecutableDirectory() {
+// not known in advance, so the buffer grows until the whole path fits. The
+// link cannot be read without /proc, nor when the path is longer than a
+// page (ENAMETOOLONG).
+std::optional<std::string> FindExecutableDirectory() {
     std::string path(256, '\0');
     for (;;) {
         const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
         if (length < 0) {
-            return {};
+            return std::nullopt;
         }
         if (static_cast<std::size_t>(length) < path.size()) {
             path.resize(static_cast<std::size_t>(length));
@@ -58,22 +60,19 @@ std::string FindExecutableDirectory() {
 
 #endif
 
-std::optional<std::string>& RememberedDirectory() {
-    static std::optional<std::string> directory;
+}  // namespace
+
+std::optional<std::string> FindProgramDirectory() {
+    return FindExecutableDirectory();
+}
+
+const std::optional<std::string>& InitProgramDirectory() {
+    // Found on the first call, whatever it gives, unknown included.
+    static const std::optional<std::string> directory = FindExecutableDirectory();
     return directory;
 }
 
-}  // namespace
-
-const std::string& InitProgramDirectory() {
-    std::optional<std::string>& directory = RememberedDirectory();
-    if (!directory) {
-        directory = FindExecutableDirectory();
-    }
-    return *directory;
-}
-
-std::string ProgramDirectory() {
+std::optional<std::string> ProgramDirectory() {
     return InitProgramDirectory();
 }
 

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <cfenv>
 #include <optional>
+#include <string>
 
 #include "io/files.h"
 #include "io/program_directory.h"
@@ -20,8 +21,13 @@ int main(int argc, char* argv[]) {
     velmora::FailWritesBeyondFileSizeLimit();
     // The program's directory is where the results file is written; it is
     // also the working directory, so relative names mean the same thing.
-    const std::string& directory = velmora::InitProgramDirectory();
-    QDir::setCurrent(QFile::decodeName(QByteArray::fromStdString(directory)));
+    // When the system cannot tell where the program is, the windows know it
+    // and refuse to save rather than write elsewhere.
+    const std::optional<std::string>& directory = velmora::InitProgramDirectory();
+    if (directory) {
+        const std::string folder = directory->empty() ? std::string("/") : *directory;
+        QDir::setCurrent(QFile::decodeName(QByteArray::fromStdString(folder)));
+    }
 
     QApplication application(argc, argv);
     // X11 never shows an empty caption: Qt puts the application's name into

@@ -62,7 +62,7 @@ QLineEdit* MakeEditBox(QWidget* parent, const char* name, QRect place, std::stri
 
 }  // namespace
 
-MainWindow::MainWindow(QWidget* owner, std::string program_directory)
+MainWindow::MainWindow(QWidget* owner, std::optional<std::string> program_directory)
     : QWidget(owner, kFixedFrame), program_directory_(std::move(program_directory)) {
     setObjectName(QStringLiteral("MainWindow"));
     PrepareFixedWindow(*this, texts::kMainCaption);
@@ -175,7 +175,10 @@ void MainWindow::ConvertFileOfAngles() {
 }
 
 void MainWindow::OpenProgramPage() {
-    const QString directory = QFile::decodeName(QByteArray::fromStdString(program_directory_));
+    if (!program_directory_) {
+        return;  // a help.html found anywhere else would not be ours
+    }
+    const QString directory = QFile::decodeName(QByteArray::fromStdString(*program_directory_));
     OpenWebAddress(QUrl::fromLocalFile(directory + QLatin1Char('/') + kHelpPageName));
 }
 

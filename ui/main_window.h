@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QSize>
 #include <QWidget>
+#include <optional>
 #include <string>
 
 class QFileDialog;
@@ -30,8 +31,9 @@ class MainWindow : public QWidget {
     // A main window has no owner; the parameter is there so that LoadWindow
     // can create every window alike. program_directory is the folder the
     // program runs from: the results file is saved there and the help page
-    // is found there.
-    MainWindow(QWidget* owner, std::string program_directory);
+    // is found there. Without it (the system could not tell) saving fails
+    // and the help page does not open.
+    MainWindow(QWidget* owner, std::optional<std::string> program_directory);
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -55,7 +57,7 @@ class MainWindow : public QWidget {
     QPushButton* 按钮1_单算;
     QLineEdit* 编辑框1;
 
-    std::string program_directory_;
+    std::optional<std::string> program_directory_;
     QPointer<ResultsWindow> results_window_;
 };
 

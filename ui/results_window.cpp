@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,12 +24,23 @@ constexpr Qt::WindowFlags kOwnedFixedFrame = Qt::Dialog | Qt::CustomizeWindowHin
                                              Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                              Qt::WindowCloseButtonHint;
 
-// Writes every row to the results file in directory through the atomic
-// writer, a piece at a time. Running out of memory is a failed save like any
-// other: the writer removes its temporary file and the rows stay as they are.
-bool SaveRowsIn(const std::string& directory, const ReportModel& rows) {
+// The results file in the program's folder. Where the folder is unknown it
+// is the empty name, which every write refuses: the root folder or the
+// working directory would put the results where nobody looks for them, and
+// the user would be told they were saved.
+std::string ResultsFilePath(const std::optional<std::string>& program_directory) {
+    if (!program_directory) {
+        return {};
+    }
+    return *program_directory + "/" + std::string(texts::kResultsFileName);
+}
+
+// Writes every row to the file at path through the atomic writer, a piece at
+// a time. Running out of memory is a failed save like any other: the writer
+// removes its temporary file and the rows stay as they are.
+bool SaveRowsTo(const std::string& path, const ReportModel& rows) {
     try {
-        AtomicFileWriter writer(directory + "/" + std::string(texts::kResultsFileName));
+        AtomicFileWriter writer(path);
         return writer.Open() &&
                PutRowsInPieces(rows,
                                [&writer](std::string_view piece) {
@@ -42,7 +54,7 @@ bool SaveRowsIn(const std::string& directory, const ReportModel& rows) {
 
 }  // namespace
 
-ResultsWindow::ResultsWindow(QWidget* owner, std::string program_directory)
+ResultsWindow::ResultsWindow(QWidget* owner, std::optional<std::string> program_directory)
     : QWidget(owner, kOwnedFixedFrame), program_directory_(std::move(program_directory)) {
     setObjectName(QStringLiteral("ResultsWindow"));
     // Closing destroys it: the next batch opens a new, empty one.
@@ -83,7 +95,7 @@ void ResultsWindow::SaveResults() {
     bool saved = false;
     {
         const WaitCursor wait;
-        saved = SaveRowsIn(program_directory_, 超级列表框1->Rows());
+        saved = SaveRowsTo(ResultsFilePath(program_directory_), 超级列表框1->Rows());
     }
     if (saved) {
         ShowMessage(this, texts::kSavedMessage, MessageIcon::kInformation, texts::kSavedCaption);

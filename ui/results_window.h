@@ -5,6 +5,7 @@
 
 #include <QSize>
 #include <QWidget>
+#include <optional>
 #include <string>
 
 class QPushButton;
@@ -23,8 +24,8 @@ class ResultsWindow : public QWidget {
 
     // Owned by owner: kept above it, without a taskbar button of its own, and
     // destroyed with it. The save writes the results file into
-    // program_directory.
-    ResultsWindow(QWidget* owner, std::string program_directory);
+    // program_directory, and fails when there is none.
+    ResultsWindow(QWidget* owner, std::optional<std::string> program_directory);
 
     // The rows listed, which the batch appends to.
     ReportModel& Rows();
@@ -40,7 +41,7 @@ class ResultsWindow : public QWidget {
     QPushButton* 按钮1;
     ReportList* 超级列表框1;
 
-    std::string program_directory_;
+    std::optional<std::string> program_directory_;
 };
 
 }  // namespace velmora

@@ -1,11 +1,18 @@
 // velmora-convert -o when the target cannot be written: a path that cannot
-// exist, a directory, a write that fails halfway, a full disk. Each must end
-// with a message and exit 1, the previous target intact byte for byte, and no
-// temporary file left anywhere.
+// exist, a directory, a write that fails halfway, a full disk, a link that
+// another user planted in a shared folder. Each must end with a message and
+// exit 1, the previous target intact byte for byte, and no temporary file
+// left anywhere. A converter ended by a signal leaves no temporary file
+// either.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/converter_process.h"
@@ -139,6 +146,111 @@ TEST(HostileOutputs, FileSizeLimitOfTheShellIsAFailedWrite) {
     EXPECT_EQ(result.err, "velmora-convert: " + previous + ": write failed: file too large\n");
     EXPECT_EQ(ReadFile(previous), kPrevious);
     EXPECT_EQ(Tree(dir.path().string()), before) << "the temporary file was left behind";
+}
+
+// Another user replaced the output in a shared folder by a link to the
+// user's own settings: the converter refuses to follow it. The user's own
+// link there is followed.
+TEST(HostileOutputs, LinkPlantedInASharedFolderIsNotFollowed) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "acting as two users needs root";
+    }
+    ScratchDirectory dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string input = (dir / "angles.txt").string();
+    WriteFile(input, "123.456789\r\n");
+    const fs::path shared = dir / "shared";
+    fs::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const fs::path home = dir / "home";
+    fs::create_directory(home);
+    ASSERT_EQ(::chown(home.c_str(), testing::kNobody, testing::kNobody), 0);
+    const std::string settings = (home / ".bashrc").string();
+    const std::string output = (shared / "out.txt").string();
+    for (const uid_t owner : {testing::kOtherUser, testing::kNobody}) {
+        SCOPED_TRACE(owner == testing::kNobody ? "the user's own link" : "a planted link");
+        fs::remove(output);
+        WriteFile(settings, kPrevious);
+        ASSERT_EQ(::chown(settings.c_str(), testing::kNobody, testing::kNobody), 0);
+        fs::create_symlink(settings, output);
+        ASSERT_EQ(::lchown(output.c_str(), owner, owner), 0);
+
+        const ChildResult result = RunConverter({"-o", output, input}, {.user = testing::kNobody});
+        if (owner == testing::kNobody) {
+            EXPECT_EQ(result.exit_code, 0) << result.err;
+            EXPECT_EQ(ReadFile(settings), "123.456789------2.160174089302\r\n");
+        } else {
+            EXPECT_EQ(result.exit_code, 1);
+            EXPECT_EQ(result.err, "velmora-convert: " + output +
+                                      ": refusing to follow a link planted by another user in "
+                                      "a shared folder\n");
+            EXPECT_EQ(ReadFile(settings), kPrevious);
+        }
+        EXPECT_TRUE(fs::is_symlink(output));
+        EXPECT_EQ(Tree(shared.string()), std::vector<std::string>{output});
+    }
+}
+
+// Whether the process has a file open in directory.
+bool HasFileOpenIn(pid_t pid, const std::string& directory) {
+    std::error_code error;
+    const fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (const auto& fd : fs::directory_iterator(fds, error)) {
+        if (fs::read_symlink(fd.path(), error).string().starts_with(directory + "/")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Ends a converter with signal while it reads its input from a pipe, with
+// its -o already open; true when it was ended by that signal.
+void InterruptConverter(const std::string& output, bool hide_proc, int signal) {
+    ScratchDirectory inputs;
+    const std::string pipe = (inputs / "pipe").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    testing::ConverterProcess converter({"-o", output},
+                                        {.stdin_path = pipe, .hide_proc = hide_proc});
+    // Opening waits for the converter to open the other end.
+    const int feed = ::open(pipe.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(feed, 0);
+    const std::string lines = ManyAngles();
+    ASSERT_TRUE(testing::detail::WriteAllTo(feed, lines));
+    const std::string directory = fs::path(output).parent_path().string();
+    for (int i = 0; i < 1000 && !HasFileOpenIn(converter.pid(), directory); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(HasFileOpenIn(converter.pid(), directory));
+    ::kill(converter.pid(), signal);
+    EXPECT_EQ(converter.Wait().signal, signal);
+    ::close(feed);
+}
+
+// Ctrl-C, a closed terminal or kill while the converter writes -o: the
+// previous output stays, and nothing is left beside it once the next run
+// has written it. Without /proc the temporary file has a name from the
+// start, which the signals remove and which the next run sweeps away after
+// SIGKILL.
+TEST(HostileOutputs, InterruptedConverterLeavesNoTemporaryFile) {
+    for (const bool hide_proc : {false, true}) {
+        if (hide_proc && ::geteuid() != 0) {
+            continue;  // hiding /proc needs root
+        }
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+            SCOPED_TRACE(std::string(::strsignal(signal)) + (hide_proc ? ", no /proc" : ""));
+            ScratchDirectory dir;
+            const std::string output = (dir / "out.txt").string();
+            WriteFile(output, kPrevious);
+            InterruptConverter(output, hide_proc, signal);
+            EXPECT_EQ(ReadFile(output), kPrevious);
+            const bool left = hide_proc && signal == SIGKILL;
+            EXPECT_EQ(dir.Entries().size(), left ? 2u : 1u);
+
+            WriteFile((dir / "in.txt").string(), "1\r\n");
+            EXPECT_EQ(RunConverter({"-o", output, (dir / "in.txt").string()}).exit_code, 0);
+            EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.txt", "out.txt"}));
+        }
+    }
 }
 
 }  // namespace

@@ -225,8 +225,9 @@ TEST_F(FilesTest, ConcurrentSavesUseTheirOwnTemporaryFilesAndTheLastRenameWins) 
     AtomicFileWriter second(Path("out.txt"));
     ASSERT_TRUE(first.Open());
     ASSERT_TRUE(second.Open());
-    // Each has a temporary file of its own beside the target.
-    EXPECT_EQ(Entries().size(), 2u);
+    // Each has a temporary file of its own, which has no name until it is
+    // complete.
+    EXPECT_TRUE(Entries().empty());
     ASSERT_TRUE(first.Write("first, longer\r\n"));
     ASSERT_TRUE(second.Write("second\r\n"));
     ASSERT_TRUE(first.Commit());

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/forked_child.h"
 #include "support/scratch_directory.h"
 
 namespace velmora::testing {
@@ -55,6 +56,10 @@ struct ChildOptions {
     // the limit fails with EFBIG; otherwise the signal has its default
     // action, as in a shell after `ulimit -f`, and ends the process.
     bool file_size_signal_ignored = true;
+    // The user the child runs as (group likewise); 0 for the tests' own.
+    uid_t user = 0;
+    // Whether the child sees an empty /proc, as on a system without it.
+    bool hide_proc = false;
 };
 
 namespace detail {
@@ -69,6 +74,9 @@ namespace detail {
         (!options.working_directory.empty() && ::chdir(options.working_directory.c_str()) != 0)) {
         ::_exit(127);
     }
+    if ((options.hide_proc && !HideProc()) || (options.user != 0 && !BecomeUser(options.user))) {
+        ::_exit(kChildSetupFailed);
+    }
     if (options.file_size_limit != 0) {
         // Ignored dispositions survive exec; handled ones fall back to default.
         ::signal(SIGXFSZ, options.file_size_signal_ignored ? SIG_IGN : SIG_DFL);
@@ -77,6 +85,21 @@ namespace detail {
     }
     ::execv(argv[0], argv.data());
     ::_exit(127);
+}
+
+// Writes every byte to fd; false on a failed write.
+inline bool WriteAllTo(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
 }
 
 // Everything in file, from its start.
@@ -140,6 +163,8 @@ class ConverterProcess {
         }
         return waited_;
     }
+
+    pid_t pid() const { return pid_; }
 
     ChildResult Wait() {
         StreamOutput();

@@ -118,7 +118,16 @@ bool BatchWindowFixture::Open(const QString& program_directory) {
     if (!QDir().mkpath(program_directory_)) {
         return false;
     }
-    main_ = new MainWindow(nullptr, QFile::encodeName(program_directory_).toStdString());
+    return ShowMainWindow(QFile::encodeName(program_directory_).toStdString());
+}
+
+bool BatchWindowFixture::OpenWithoutProgramDirectory() {
+    program_directory_.clear();
+    return folder_.emplace().isValid() && ShowMainWindow(std::nullopt);
+}
+
+bool BatchWindowFixture::ShowMainWindow(std::optional<std::string> program_directory) {
+    main_ = new MainWindow(nullptr, std::move(program_directory));
     main_->show();
     return QTest::qWaitForWindowActive(main_);
 }

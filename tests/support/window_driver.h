@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <optional>
+#include <string>
 
 class QTimer;
 class QWidget;
@@ -85,6 +86,8 @@ class BatchWindowFixture {
   protected:
     // False when the folder or the window cannot be had.
     [[nodiscard]] bool Open(const QString& program_directory = {});
+    // The same, as when the system cannot tell where the program is.
+    [[nodiscard]] bool OpenWithoutProgramDirectory();
     void Close();
 
     // The folder the window runs from, where it saves the results file.
@@ -108,6 +111,8 @@ class BatchWindowFixture {
     ResultsWindow* Results() const;
     ReportList* List() const;
     ReportModel* ListRows() const;
+
+    [[nodiscard]] bool ShowMainWindow(std::optional<std::string> program_directory);
 
     std::optional<QTemporaryDir> folder_;
     QString program_directory_;

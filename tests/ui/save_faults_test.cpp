@@ -11,13 +11,19 @@
 // the one save, with SIGXFSZ set as the program's start-up sets it. A lack of
 // memory is this program's own operator new refusing large requests
 // (support/allocation_limit.h).
+//
+// A link planted in a shared program folder is made by root and handed to a
+// user id nobody has; root saves, and is bound by the same rule as anyone.
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDirIterator>
+#include <QLabel>
 #include <QMap>
 #include <QPointer>
 #include <QPushButton>
@@ -34,6 +40,7 @@
 
 #include "io/files.h"
 #include "support/allocation_limit.h"
+#include "support/forked_child.h"
 #include "support/small_disk.h"
 #include "support/window_driver.h"
 #include "support/write_faults.h"
@@ -57,7 +64,8 @@ enum class Fault {
     kFlushFails,
     kDiskFull,
     kFileSizeLimit,
-    kOutOfMemory
+    kOutOfMemory,
+    kPlantedLink
 };
 
 }  // namespace velmora
@@ -86,6 +94,17 @@ const QByteArray kPreviousResults = "30.6------0.5410520681028\r\n";
 const QByteArray kAngles = "180\r\n\r\n 1 \r\n";
 const Rows kRows = {{"180", "3.1415926535"}, {"", "0"}, {" 1 ", "0.01745329251944"}};
 const QByteArray kSaved = "180------3.1415926535\r\n------0\r\n 1 ------0.01745329251944\r\n";
+
+// Records the addresses the program asks the desktop to open.
+class OpenedAddresses : public QObject {
+    Q_OBJECT
+
+  public:
+    QList<QUrl> opened;
+
+  public slots:
+    void open(const QUrl& address) { opened.append(address); }
+};
 
 }  // namespace
 
@@ -122,10 +141,14 @@ class SaveFaultsTest : public QObject, private testing::BatchWindowFixture {
         QTest::newRow("disk full") << Fault::kDiskFull;
         QTest::newRow("shell file size limit") << Fault::kFileSizeLimit;
         QTest::newRow("no memory for the save") << Fault::kOutOfMemory;
+        QTest::newRow("link planted in a shared program folder") << Fault::kPlantedLink;
     }
 
     void failedSaveLosesNothingAndTheNextSaveSucceeds() {
         QFETCH(Fault, fault);
+        if (fault == Fault::kPlantedLink && ::geteuid() != 0) {
+            QSKIP("handing a link to another user needs root");
+        }
         const std::optional<QString> directory = ProgramDirectoryFor(fault);
         if (!directory) {
             QSKIP(disk_->why_not().c_str());
@@ -161,6 +184,34 @@ class SaveFaultsTest : public QObject, private testing::BatchWindowFixture {
             QVERIFY2(!name.endsWith(QStringLiteral(".tmp")), qPrintable(name));
         }
         QTRY_VERIFY(results.isNull());
+    }
+
+    // When the system cannot tell where the program is, the save fails
+    // rather than write the root folder or the working directory, and the
+    // about text opens no help page found elsewhere.
+    void saveFailsWhereTheProgramsFolderIsUnknown() {
+        const QString in_root = QLatin1Char('/') + kResultsFile;
+        const QString in_working_directory = QDir::current().filePath(kResultsFile);
+        QVERIFY(!QFile::exists(in_root));
+        QVERIFY(!QFile::exists(in_working_directory));
+        QVERIFY(OpenWithoutProgramDirectory());
+        QVERIFY(RunBatch());
+        QPointer<ResultsWindow> results = Results();
+
+        const SeenMessage failure = Save();
+        QCOMPARE(failure.text, QString::fromUtf16(u"保存失败！"));
+        QVERIFY(!QFile::exists(in_root));
+        QVERIFY(!QFile::exists(in_working_directory));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!results.isNull());
+        QVERIFY(results->isVisible());
+        QCOMPARE(RowsOf(results.data()), kRows);
+
+        OpenedAddresses addresses;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &addresses, "open");
+        QTest::mousePress(testing::Find<QLabel>(main_, u"标签3"), Qt::LeftButton);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QCOMPARE(addresses.opened, QList<QUrl>());
     }
 
   private:
@@ -212,6 +263,9 @@ class SaveFaultsTest : public QObject, private testing::BatchWindowFixture {
                 // or the test's own bookkeeping asks for at once.
                 memory_limit_.emplace(64 * 1024);
                 break;
+            case Fault::kPlantedLink:
+                PlantLink();
+                break;
         }
     }
 
@@ -237,7 +291,22 @@ class SaveFaultsTest : public QObject, private testing::BatchWindowFixture {
                 QVERIFY(memory_limit_->Refused() > 0);
                 memory_limit_.reset();
                 break;
+            case Fault::kPlantedLink:
+                QVERIFY(QFile::remove(ResultsFilePath()));
+                break;
         }
+    }
+
+    // The program's folder is shared (sticky, writable by all), and another
+    // user has put a link to the user's settings in place of the results.
+    void PlantLink() {
+        const QString settings = folder_->filePath(QStringLiteral(".bashrc"));
+        QVERIFY(testing::WriteBytes(settings, "alias ls='ls --color'\n"));
+        const QByteArray link = QFile::encodeName(ResultsFilePath());
+        QVERIFY(QFile::remove(ResultsFilePath()));
+        QVERIFY(::symlink(QFile::encodeName(settings).constData(), link.constData()) == 0);
+        QVERIFY(::lchown(link.constData(), testing::kOtherUser, testing::kOtherUser) == 0);
+        QVERIFY(::chmod(QFile::encodeName(ProgramDirectory()).constData(), 01777) == 0);
     }
 
     // As `ulimit -f` does in the shell: no file of this process may grow
