@@ -10,6 +10,7 @@
 #include <string>
 
 #include "convert/results.h"
+#include "convert/utf8_text.h"
 #include "io/files.h"
 #include "text/lines.h"
 
@@ -156,9 +157,11 @@ class Output {
     bool failed_ = false;
 };
 
-// One results line per line of the text, streamed into the output.
+// One results line per line of a file's text, streamed into the output; the
+// text is made GBK and cut as the window's batch does it.
 bool ConvertText(std::string_view text, Output& output) {
-    LineSplitter splitter(text, kLineDelimiter);
+    std::string converted;  // the GBK form of a UTF-8 file
+    LineSplitter splitter = LineSplitter::Lines(GbkTextOf(text, converted));
     std::string_view line;
     std::string radians;  // one buffer for every line's radians
     while (splitter.Next(line)) {
@@ -240,9 +243,12 @@ bool ConvertFiles(const std::vector<std::string>& files, Output& output, bool& r
     return true;
 }
 
+// An argument arrives in the terminal's encoding; it is read as the window
+// reads the same characters typed.
 void ConvertAngles(const std::vector<std::string>& angles, Output& output) {
+    std::string converted;
     for (const std::string& angle : angles) {
-        AppendRadiansTextOfLine(output.Buffer(), angle);
+        AppendRadiansTextOfLine(output.Buffer(), GbkTextOf(angle, converted));
         output.Buffer().push_back('\n');
     }
 }

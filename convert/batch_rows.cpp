@@ -2,6 +2,7 @@
 
 #include "convert/results.h"
 #include "convert/texts.h"
+#include "convert/utf8_text.h"
 #include "text/lines.h"
 
 namespace velmora {
@@ -12,7 +13,8 @@ std::vector<ReportColumn> ResultsColumns() {
 }
 
 void ConvertLinesIntoList(ReportModel& list, std::string_view text) {
-    LineSplitter lines(text, kLineDelimiter);
+    std::string converted;  // the GBK form of a UTF-8 file
+    LineSplitter lines = LineSplitter::Lines(GbkTextOf(text, converted));
     std::string_view line;
     std::string radians;  // one buffer for every row's text
     while (lines.Next(line)) {

@@ -17,8 +17,10 @@ namespace velmora {
 // 150 px centred. A list of rows built on them holds what the window holds.
 std::vector<ReportColumn> ResultsColumns();
 
-// Appends one row per line of text (cut at CR LF): column 0 holds the line as
-// read, untrimmed; column 1 the radians of the trimmed cell text.
+// Appends one row per line of a file's text: a UTF-8 text is first made GBK
+// (GbkTextOf), then cut by SplitLines (at CR LF and at a lone LF). Column 0
+// holds the line as read, untrimmed; column 1 the radians of the trimmed cell
+// text.
 void ConvertLinesIntoList(ReportModel& list, std::string_view text);
 
 // The results file's text: per row, column 0, "------", column 1 and CR LF.

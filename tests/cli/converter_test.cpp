@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/line_end_cases.h"
 #include "convert/results.h"
 #include "support/converter_process.h"
 #include "text/lines.h"
@@ -88,8 +89,6 @@ INSTANTIATE_TEST_SUITE_P(
                   "  123.456789  ------2.160174089302\r\n\t30.6------0.5410520681028\r\n"},
         LinesCase{"empty line is a line", "30.6\r\n\r\n30.6",
                   "30.6------0.5410520681028\r\n------0\r\n30.6------0.5410520681028\r\n"},
-        LinesCase{"LF-only file is one line", "123.456789\n30.6\n",
-                  "123.456789\n30.6\n------2.160174089302\r\n"},
         LinesCase{"byte-order mark skipped", "\xEF\xBB\xBF" + kTwoLines, kTwoLinesOut},
         LinesCase{"text ends at the first NUL", kTwoLines + std::string(1, '\0') + "7\r\n",
                   kTwoLinesOut},
@@ -102,6 +101,20 @@ INSTANTIATE_TEST_SUITE_P(
         }
         return name;
     });
+
+TEST_F(ConverterTest, LineEndsAndEncodingsGiveTheWindowsRows) {
+    for (const testing::LineEndCase& c : testing::kLineEndCases) {
+        SCOPED_TRACE(c.name);
+        const std::string expected = testing::ResultsOfRows(c.rows);
+        // A file name is opened as the bytes it arrives as.
+        const Result on_file = Run({Fixture("测站 in.txt", std::string(c.file)).string()});
+        EXPECT_EQ(on_file.exit_code, 0);
+        EXPECT_EQ(on_file.out, expected);
+        const Result on_input = Run({}, std::string(c.file));
+        EXPECT_EQ(on_input.exit_code, 0);
+        EXPECT_EQ(on_input.out, expected);
+    }
+}
 
 TEST_F(ConverterTest, ConvertsFilesAndStandardInputInOrder) {
     const std::string a = Fixture("a.txt", "30.6\r\n").string();
@@ -133,7 +146,7 @@ TEST_F(ConverterTest, LongOutputMatchesThePipeline) {
     }
     input += std::string(3 << 20, '7') + "\n1.5\r\n2";
     std::string expected;
-    LineSplitter splitter(input, kLineDelimiter);
+    LineSplitter splitter = LineSplitter::Lines(input);
     std::string_view line;
     while (splitter.Next(line)) {
         AppendResultLine(expected, line, RadiansTextOfLine(line));
@@ -188,6 +201,14 @@ TEST_F(ConverterTest, AngleOptionPrintsOnlyTheRadians) {
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, "2.160174089302\n0.5410520681028\n-0.01745329251944\n");
     EXPECT_EQ(r.err, "");
+
+    // Typed in a UTF-8 terminal, the characters read as the window reads
+    // them: full-width digits, an ideographic space, a zero-width space that
+    // the window's encoder drops; GBK bytes stay GBK.
+    const Result typed =
+        Run({"-a", "１２３．４５６７８９", "-a", "\u3000１", "-a", "\u200B30.6", "-a", "\xA3\xB1"});
+    EXPECT_EQ(typed.exit_code, 0);
+    EXPECT_EQ(typed.out, "2.160174089302\n0.01745329251944\n0.5410520681028\n0.01745329251944\n");
 
     const std::string target = (dir_ / "angle.txt").string();
     EXPECT_EQ(Run({"-o", target, "-a", "30.6"}).exit_code, 0);
