@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "convert/line_check.h"
 #include "convert/results.h"
 #include "convert/utf8_text.h"
 #include "io/files.h"
@@ -178,6 +179,7 @@ struct Options {
     std::vector<std::string> files;
     std::vector<std::string> angles;
     std::optional<std::string> output_path;
+    bool check = false;
 };
 
 enum class Request { kConvert, kHelp, kVersion };
@@ -195,6 +197,8 @@ std::optional<Request> ParseArguments(const std::vector<std::string>& args, Opti
             return Request::kHelp;
         } else if (arg == "--version") {
             return Request::kVersion;
+        } else if (arg == "--check") {
+            options.check = true;
         } else if (arg == "-o" || arg == "-a" || arg == "--angle") {
             if (i + 1 == args.size()) {
                 UsageError("option '" + arg + "' needs a value");
@@ -215,6 +219,10 @@ std::optional<Request> ParseArguments(const std::vector<std::string>& args, Opti
         UsageError("-a converts its text alone; it takes no FILE");
         return std::nullopt;
     }
+    if (options.check && (!options.angles.empty() || options.output_path)) {
+        UsageError("--check reads FILEs and lists its findings on standard output");
+        return std::nullopt;
+    }
     return Request::kConvert;
 }
 
@@ -225,6 +233,11 @@ bool ReadInput(const std::string& file, std::string& data, std::string& error) {
     return ReadWholeFileReporting(file, data, error);
 }
 
+// The name messages give a FILE argument.
+std::string InputName(const std::string& file) {
+    return file == "-" ? std::string("standard input") : file;
+}
+
 // Converts every file in turn; a file that cannot be read is reported and
 // skipped. Returns false only when the output failed.
 bool ConvertFiles(const std::vector<std::string>& files, Output& output, bool& read_failed) {
@@ -232,7 +245,7 @@ bool ConvertFiles(const std::vector<std::string>& files, Output& output, bool& r
         std::string data;
         std::string error;
         if (!ReadInput(file, data, error)) {
-            Complain((file == "-" ? std::string("standard input") : file) + ": " + error);
+            Complain(InputName(file) + ": " + error);
             read_failed = true;
             continue;
         }
@@ -285,6 +298,39 @@ int Convert(const Options& options) {
     return read_failed ? kExitFailure : kExitOk;
 }
 
+// "FILE:LINE: why: 'line'", as compilers and GNU tools report a place in a
+// file, so that editors can jump to it.
+void AppendFinding(std::string& out, std::string_view name, const LineFinding& finding) {
+    out.append(name).append(":").append(std::to_string(finding.line_number)).append(": ");
+    out.append(ProblemText(finding.problem)).append(": '").append(finding.line).append("'\n");
+}
+
+// Lists the findings of every file on standard output, one file at a time.
+// Exit status 1 when there was any, or when a file could not be read.
+int Check(const std::vector<std::string>& files) {
+    bool found = false;
+    bool read_failed = false;
+    for (const std::string& file : files) {
+        std::string data;
+        std::string error;
+        if (!ReadInput(file, data, error)) {
+            Complain(InputName(file) + ": " + error);
+            read_failed = true;
+            continue;
+        }
+        std::string findings;
+        const std::string name = InputName(file);
+        CheckBatchText(BatchTextOfFile(data),
+                       [&](const LineFinding& finding) { AppendFinding(findings, name, finding); });
+        found = found || !findings.empty();
+        if (!WriteAllToDescriptor(kStandardOutput, findings)) {
+            Complain("standard output: " + SystemErrorText(errno));
+            return kExitFailure;
+        }
+    }
+    return found || read_failed ? kExitFailure : kExitOk;
+}
+
 // Help and version go to standard output in one piece.
 int PrintText(std::string_view text) {
     if (WriteAllToDescriptor(kStandardOutput, text)) {
@@ -309,6 +355,9 @@ int RunConverter(const std::vector<std::string>& args) {
             return PrintText(std::string(kConverterName) + " " + VELMORA_VERSION + "\n");
         case Request::kConvert:
             break;
+    }
+    if (options.check) {
+        return Check(options.files.empty() ? std::vector<std::string>{"-"} : options.files);
     }
     return Convert(options);
 }

@@ -227,7 +227,14 @@ TEST_F(ConverterTest, UnreadableFileIsReportedAndTheOthersConverted) {
 
 TEST_F(ConverterTest, BadUsageShowsTheUsageAndExitsWith2) {
     const std::vector<std::vector<std::string>> bad_usages = {
-        {"-x"}, {"--bogus", "a.txt"}, {"-o"}, {"a.txt", "-a"}, {"--angle"}, {"-a", "1", "a.txt"}};
+        {"-x"},
+        {"--bogus", "a.txt"},
+        {"-o"},
+        {"a.txt", "-a"},
+        {"--angle"},
+        {"-a", "1", "a.txt"},
+        {"--check", "-a", "1"},
+        {"--check", "-o", "out.txt", "a.txt"}};
     for (const auto& args : bad_usages) {
         const Result r = Run(args);
         EXPECT_EQ(r.exit_code, 2) << args[0];
@@ -236,6 +243,59 @@ TEST_F(ConverterTest, BadUsageShowsTheUsageAndExitsWith2) {
     }
     EXPECT_NE(Run({"-x"}).err.find("unknown option '-x'"), std::string::npos);
     EXPECT_NE(Run({"-o"}).err.find("option '-o' needs a value"), std::string::npos);
+}
+
+// The typing mistakes of a field book, in a file saved by a Linux editor.
+const std::string kMistakes =
+    "123.4559\n"
+    "123°45′59.89″\n"
+    "123,4559\n"
+    "\n"
+    "abc\n"
+    "30.6\n"
+    "1e400\n";
+const std::string kMistakeFindings =
+    ":2: text after the number is ignored: '123°45′59.89″'\n"
+    ":3: text after the number is ignored: '123,4559'\n"
+    ":4: empty line, read as 0: ''\n"
+    ":5: no number, read as 0: 'abc'\n"
+    ":6: minutes of 60 or more, carried into the degrees: '30.6'\n"
+    ":7: value too large, read as infinity: '1e400'\n";
+
+// Prefixes each finding line with the file's name.
+std::string Named(const std::string& name, const std::string& findings) {
+    std::string named;
+    std::size_t pos = 0;
+    while (pos < findings.size()) {
+        const std::size_t end = findings.find('\n', pos) + 1;
+        named += name + findings.substr(pos, end - pos);
+        pos = end;
+    }
+    return named;
+}
+
+TEST_F(ConverterTest, CheckListsTheLinesThatAreNoPackedAngle) {
+    const std::string file = Fixture("book.txt", kMistakes).string();
+    const Result r = Run({"--check", file});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, Named(file, kMistakeFindings));
+    EXPECT_EQ(r.err, "");
+
+    const Result from_stdin = Run({"--check"}, kMistakes);
+    EXPECT_EQ(from_stdin.exit_code, 1);
+    EXPECT_EQ(from_stdin.out, Named("standard input", kMistakeFindings));
+
+    const std::string clean = Fixture("clean.txt", "123.4559\r\n-30.5959\n").string();
+    const Result none = Run({"--check", clean, "-"}, "1\r\n");
+    EXPECT_EQ(none.exit_code, 0);
+    EXPECT_EQ(none.out, "");
+
+    // Without the option the same file converts as it always has.
+    EXPECT_EQ(Run({file}).exit_code, 0);
+
+    const Result missing = Run({"--check", clean, (dir_ / "missing.txt").string()});
+    EXPECT_EQ(missing.exit_code, 1);
+    EXPECT_NE(missing.err.find("missing.txt: "), std::string::npos) << missing.err;
 }
 
 TEST_F(ConverterTest, HelpAndVersionGoToStandardOutput) {
