@@ -38,7 +38,8 @@ constexpr std::size_t kBufferSlack = 4096;
 
 constexpr std::string_view kUsage =
     "Usage: velmora-convert [-o PATH] [FILE...]\n"
-    "       velmora-convert [-o PATH] -a TEXT\n";
+    "       velmora-convert [-o PATH] -a TEXT\n"
+    "       velmora-convert --check [FILE...]\n";
 
 constexpr std::string_view kHelp =
     "Converts packed field-book angles (123 deg 45 min 67.89 sec typed as\n"
@@ -46,21 +47,28 @@ constexpr std::string_view kHelp =
     "\n"
     "Every line of every FILE (standard input when there is none, or for \"-\")\n"
     "is written as the line, \"------\", its value in radians and CR LF: the\n"
-    "same bytes as the results file of the desktop program. Lines end at CR LF\n"
-    "only; a file's text ends at its first NUL byte; a UTF-8 byte-order mark at\n"
-    "the start of a file is skipped.\n"
+    "same bytes as the results file of the desktop program (GBK, CR LF).\n"
+    "\n"
+    "A line ends at CR LF or at a lone LF; a lone CR stays in its line. A file's\n"
+    "text ends at its first NUL byte; a UTF-8 byte-order mark at its start is\n"
+    "skipped. A file (or TEXT) that is valid UTF-8 and holds a non-ASCII byte is\n"
+    "read as UTF-8 and made GBK first (characters GBK lacks become \"?\"); any\n"
+    "other is read as GBK. FILE names are opened as given.\n"
     "\n"
     "  -o PATH            write to PATH instead of standard output; PATH is\n"
     "                     replaced only once the whole output is written, and\n"
     "                     not at all when a FILE could not be read\n"
     "  -a, --angle TEXT   convert TEXT alone and print only its radians and a\n"
     "                     newline (may be repeated)\n"
+    "      --check        convert nothing; list each line that is not exactly one\n"
+    "                     packed angle on standard output as FILE:LINE: why: 'line'\n"
+    "                     (standard input is named \"standard input\")\n"
     "  -h, --help         show this help\n"
     "      --version      show the version\n"
     "  --                 every later argument is a FILE\n"
     "\n"
     "Exit status: 0 success, 1 a file could not be read or the output could not\n"
-    "be written, 2 bad usage.\n";
+    "be written (with --check: also when anything was found), 2 bad usage.\n";
 
 // Messages are best effort: there is nobody left to tell when stderr fails.
 void Complain(std::string_view message) {
