@@ -1,6 +1,7 @@
 // The converter's pipeline in memory, stage by stage, on the same million
-// angles as bench/convert_vs_awk.sh: how much of a run goes to cutting lines,
-// trimming them, and the whole line conversion (without any file I/O).
+// angles as bench/convert_vs_awk.sh: how much of a run goes to deciding the
+// file's encoding, cutting lines, trimming them, and the whole line
+// conversion (without any file I/O).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "convert/results.h"
+#include "convert/utf8_text.h"
 #include "text/lines.h"
 
 namespace velmora {
@@ -42,9 +44,58 @@ const std::string& Angles() {
     return text;
 }
 
-void BM_SplitLines(benchmark::State& state) {
+// The same angles, each behind a UTF-8 note (测站 and a full-width digit),
+// with LF line ends, as a Linux editor saves a field book.
+const std::string& Utf8Angles() {
+    static const std::string text = [] {
+        std::string utf8;
+        LineSplitter splitter = LineSplitter::Lines(Angles());
+        std::string_view line;
+        while (splitter.Next(line)) {
+            utf8.append(line).append(" \xE6\xB5\x8B\xE7\xAB\x99\xEF\xBC\x91\n");
+        }
+        return utf8;
+    }();
+    return text;
+}
+
+// The scan that finds the ASCII file to be GBK: paid by every batch file.
+void BM_DecideEncoding(benchmark::State& state) {
+    std::string converted;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(GbkTextOf(Angles(), converted).data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(Angles().size()));
+}
+BENCHMARK(BM_DecideEncoding)->Unit(benchmark::kMillisecond);
+
+void BM_Utf8ToGbk(benchmark::State& state) {
+    std::string converted;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(GbkTextOf(Utf8Angles(), converted).data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(Utf8Angles().size()));
+}
+BENCHMARK(BM_Utf8ToGbk)->Unit(benchmark::kMillisecond);
+
+// The generic cut at a delimiter, for comparison with the batch's own.
+void BM_SplitAtCrLf(benchmark::State& state) {
     for (auto _ : state) {
         LineSplitter splitter(Angles(), kLineDelimiter);
+        std::string_view line;
+        std::size_t count = 0;
+        while (splitter.Next(line)) {
+            ++count;
+        }
+        benchmark::DoNotOptimize(count);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(Angles().size()));
+}
+BENCHMARK(BM_SplitAtCrLf)->Unit(benchmark::kMillisecond);
+
+void BM_SplitLines(benchmark::State& state) {
+    for (auto _ : state) {
+        LineSplitter splitter = LineSplitter::Lines(Angles());
         std::string_view line;
         std::size_t count = 0;
         while (splitter.Next(line)) {
@@ -58,7 +109,7 @@ BENCHMARK(BM_SplitLines)->Unit(benchmark::kMillisecond);
 
 void BM_SplitAndTrim(benchmark::State& state) {
     for (auto _ : state) {
-        LineSplitter splitter(Angles(), kLineDelimiter);
+        LineSplitter splitter = LineSplitter::Lines(Angles());
         std::string_view line;
         std::size_t kept = 0;
         while (splitter.Next(line)) {
@@ -75,8 +126,9 @@ void BM_ConvertLines(benchmark::State& state) {
     std::string out;
     out.reserve((1 << 20) + 4096);
     std::string radians;
+    std::string converted;
     for (auto _ : state) {
-        LineSplitter splitter(Angles(), kLineDelimiter);
+        LineSplitter splitter = LineSplitter::Lines(GbkTextOf(Angles(), converted));
         std::string_view line;
         while (splitter.Next(line)) {
             radians.clear();

@@ -9,7 +9,9 @@
 #include <optional>
 #include <string>
 
+#include "convert/line_check.h"
 #include "convert/results.h"
+#include "convert/utf8_text.h"
 #include "io/files.h"
 #include "text/lines.h"
 
@@ -36,7 +38,8 @@ constexpr std::size_t kBufferSlack = 4096;
 
 constexpr std::string_view kUsage =
     "Usage: velmora-convert [-o PATH] [FILE...]\n"
-    "       velmora-convert [-o PATH] -a TEXT\n";
+    "       velmora-convert [-o PATH] -a TEXT\n"
+    "       velmora-convert --check [FILE...]\n";
 
 constexpr std::string_view kHelp =
     "Converts packed field-book angles (123 deg 45 min 67.89 sec typed as\n"
@@ -44,21 +47,28 @@ constexpr std::string_view kHelp =
     "\n"
     "Every line of every FILE (standard input when there is none, or for \"-\")\n"
     "is written as the line, \"------\", its value in radians and CR LF: the\n"
-    "same bytes as the results file of the desktop program. Lines end at CR LF\n"
-    "only; a file's text ends at its first NUL byte; a UTF-8 byte-order mark at\n"
-    "the start of a file is skipped.\n"
+    "same bytes as the results file of the desktop program (GBK, CR LF).\n"
+    "\n"
+    "A line ends at CR LF or at a lone LF; a lone CR stays in its line. A file's\n"
+    "text ends at its first NUL byte; a UTF-8 byte-order mark at its start is\n"
+    "skipped. A file (or TEXT) that is valid UTF-8 and holds a non-ASCII byte is\n"
+    "read as UTF-8 and made GBK first (characters GBK lacks become \"?\"); any\n"
+    "other is read as GBK. FILE names are opened as given.\n"
     "\n"
     "  -o PATH            write to PATH instead of standard output; PATH is\n"
     "                     replaced only once the whole output is written, and\n"
     "                     not at all when a FILE could not be read\n"
     "  -a, --angle TEXT   convert TEXT alone and print only its radians and a\n"
     "                     newline (may be repeated)\n"
+    "      --check        convert nothing; list each line that is not exactly one\n"
+    "                     packed angle on standard output as FILE:LINE: why: 'line'\n"
+    "                     (standard input is named \"standard input\")\n"
     "  -h, --help         show this help\n"
     "      --version      show the version\n"
     "  --                 every later argument is a FILE\n"
     "\n"
     "Exit status: 0 success, 1 a file could not be read or the output could not\n"
-    "be written, 2 bad usage.\n";
+    "be written (with --check: also when anything was found), 2 bad usage.\n";
 
 // Messages are best effort: there is nobody left to tell when stderr fails.
 void Complain(std::string_view message) {
@@ -156,9 +166,11 @@ class Output {
     bool failed_ = false;
 };
 
-// One results line per line of the text, streamed into the output.
+// One results line per line of a file's text, streamed into the output; the
+// text is made GBK and cut as the window's batch does it.
 bool ConvertText(std::string_view text, Output& output) {
-    LineSplitter splitter(text, kLineDelimiter);
+    std::string converted;  // the GBK form of a UTF-8 file
+    LineSplitter splitter = LineSplitter::Lines(GbkTextOf(text, converted));
     std::string_view line;
     std::string radians;  // one buffer for every line's radians
     while (splitter.Next(line)) {
@@ -175,6 +187,7 @@ struct Options {
     std::vector<std::string> files;
     std::vector<std::string> angles;
     std::optional<std::string> output_path;
+    bool check = false;
 };
 
 enum class Request { kConvert, kHelp, kVersion };
@@ -192,6 +205,8 @@ std::optional<Request> ParseArguments(const std::vector<std::string>& args, Opti
             return Request::kHelp;
         } else if (arg == "--version") {
             return Request::kVersion;
+        } else if (arg == "--check") {
+            options.check = true;
         } else if (arg == "-o" || arg == "-a" || arg == "--angle") {
             if (i + 1 == args.size()) {
                 UsageError("option '" + arg + "' needs a value");
@@ -212,6 +227,10 @@ std::optional<Request> ParseArguments(const std::vector<std::string>& args, Opti
         UsageError("-a converts its text alone; it takes no FILE");
         return std::nullopt;
     }
+    if (options.check && (!options.angles.empty() || options.output_path)) {
+        UsageError("--check reads FILEs and lists its findings on standard output");
+        return std::nullopt;
+    }
     return Request::kConvert;
 }
 
@@ -222,6 +241,11 @@ bool ReadInput(const std::string& file, std::string& data, std::string& error) {
     return ReadWholeFileReporting(file, data, error);
 }
 
+// The name messages give a FILE argument.
+std::string InputName(const std::string& file) {
+    return file == "-" ? std::string("standard input") : file;
+}
+
 // Converts every file in turn; a file that cannot be read is reported and
 // skipped. Returns false only when the output failed.
 bool ConvertFiles(const std::vector<std::string>& files, Output& output, bool& read_failed) {
@@ -229,7 +253,7 @@ bool ConvertFiles(const std::vector<std::string>& files, Output& output, bool& r
         std::string data;
         std::string error;
         if (!ReadInput(file, data, error)) {
-            Complain((file == "-" ? std::string("standard input") : file) + ": " + error);
+            Complain(InputName(file) + ": " + error);
             read_failed = true;
             continue;
         }
@@ -240,9 +264,12 @@ bool ConvertFiles(const std::vector<std::string>& files, Output& output, bool& r
     return true;
 }
 
+// An argument arrives in the terminal's encoding; it is read as the window
+// reads the same characters typed.
 void ConvertAngles(const std::vector<std::string>& angles, Output& output) {
+    std::string converted;
     for (const std::string& angle : angles) {
-        AppendRadiansTextOfLine(output.Buffer(), angle);
+        AppendRadiansTextOfLine(output.Buffer(), GbkTextOf(angle, converted));
         output.Buffer().push_back('\n');
     }
 }
@@ -279,6 +306,39 @@ int Convert(const Options& options) {
     return read_failed ? kExitFailure : kExitOk;
 }
 
+// "FILE:LINE: why: 'line'", as compilers and GNU tools report a place in a
+// file, so that editors can jump to it.
+void AppendFinding(std::string& out, std::string_view name, const LineFinding& finding) {
+    out.append(name).append(":").append(std::to_string(finding.line_number)).append(": ");
+    out.append(ProblemText(finding.problem)).append(": '").append(finding.line).append("'\n");
+}
+
+// Lists the findings of every file on standard output, one file at a time.
+// Exit status 1 when there was any, or when a file could not be read.
+int Check(const std::vector<std::string>& files) {
+    bool found = false;
+    bool read_failed = false;
+    for (const std::string& file : files) {
+        std::string data;
+        std::string error;
+        if (!ReadInput(file, data, error)) {
+            Complain(InputName(file) + ": " + error);
+            read_failed = true;
+            continue;
+        }
+        std::string findings;
+        const std::string name = InputName(file);
+        CheckBatchText(BatchTextOfFile(data),
+                       [&](const LineFinding& finding) { AppendFinding(findings, name, finding); });
+        found = found || !findings.empty();
+        if (!WriteAllToDescriptor(kStandardOutput, findings)) {
+            Complain("standard output: " + SystemErrorText(errno));
+            return kExitFailure;
+        }
+    }
+    return found || read_failed ? kExitFailure : kExitOk;
+}
+
 // Help and version go to standard output in one piece.
 int PrintText(std::string_view text) {
     if (WriteAllToDescriptor(kStandardOutput, text)) {
@@ -303,6 +363,9 @@ int RunConverter(const std::vector<std::string>& args) {
             return PrintText(std::string(kConverterName) + " " + VELMORA_VERSION + "\n");
         case Request::kConvert:
             break;
+    }
+    if (options.check) {
+        return Check(options.files.empty() ? std::vector<std::string>{"-"} : options.files);
     }
     return Convert(options);
 }

@@ -2,6 +2,7 @@
 
 #include "convert/results.h"
 #include "convert/texts.h"
+#include "convert/utf8_text.h"
 #include "text/lines.h"
 #include "text/number_text.h"
 
@@ -18,7 +19,7 @@ constexpr std::size_t kPieceSize = std::size_t{1} << 20;
 // the text is cut into lines, so that counting and listing agree.
 template <class Visit>
 void ForEachLine(std::string_view text, Visit&& visit) {
-    LineSplitter lines(text, kLineDelimiter);
+    LineSplitter lines = LineSplitter::Lines(text);
     std::string_view line;
     while (lines.Next(line)) {
         visit(line);
@@ -60,14 +61,16 @@ std::vector<ReportColumn> ResultsColumns() {
 }
 
 void ConvertLinesIntoList(ReportModel& list, std::string_view text) {
-    // Counting the lines first lets the storage be taken once, at its final
-    // size: growing it by doubling would hold the old and the doubled
-    // storage at once, beside the file's text.
-    const BatchSize size = MeasureBatch(text);
     const ReportModel::Extent before = list.StoredExtent();
     try {
+        std::string converted;  // the GBK form of a UTF-8 file
+        const std::string_view gbk = GbkTextOf(text, converted);
+        // Counting the lines first lets the storage be taken once, at its
+        // final size: growing it by doubling would hold the old and the
+        // doubled storage at once, beside the file's text.
+        const BatchSize size = MeasureBatch(gbk);
         list.ReserveRows(size.rows, size.stored_bytes);
-        AppendRowsOfLines(list, text);
+        AppendRowsOfLines(list, gbk);
     } catch (...) {
         // All or nothing: the rows of this batch go again before the view
         // hears of any of them (it is told only once the handler returns).

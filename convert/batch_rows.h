@@ -18,11 +18,12 @@ namespace velmora {
 // 150 px centred. A list of rows built on them holds what the window holds.
 std::vector<ReportColumn> ResultsColumns();
 
-// Appends one row per line of text (cut at CR LF): column 0 holds the line as
-// read, untrimmed; column 1 the radians of the trimmed cell text. All or
-// nothing: when memory runs out (std::bad_alloc, or std::length_error for
-// more rows than a view can count) the list keeps only the rows it had and
-// the exception goes on to the caller.
+// Appends one row per line of a file's text: a UTF-8 text is first made GBK
+// (GbkTextOf), then cut by SplitLines (at CR LF and at a lone LF). Column 0
+// holds the line as read, untrimmed; column 1 the radians of the trimmed cell
+// text. All or nothing: when memory runs out (std::bad_alloc, or
+// std::length_error for more rows than a view can count) the list keeps only
+// the rows it had and the exception goes on to the caller.
 void ConvertLinesIntoList(ReportModel& list, std::string_view text);
 
 // Hands the results file's text to write in order, in pieces of about a

@@ -19,8 +19,10 @@
 
 #include "cli/converter.h"
 #include "convert/batch_rows.h"
+#include "convert/line_check.h"
 #include "convert/report_model.h"
 #include "convert/results.h"
+#include "convert/utf8_text.h"
 #include "text/lines.h"
 #include "text/number_text.h"
 
@@ -34,17 +36,45 @@ using velmora::kResultSeparator;
     std::abort();
 }
 
-// The batch command, step by step: the file's bytes become a text up to the
-// first NUL, a UTF-8 byte-order mark in front is skipped, the text is cut at
-// CR LF, and each line is written as angle, "------", radians, CR LF.
-std::string ReferenceResults(std::string_view bytes) {
+// The lines of a file as the batch command reads them: the bytes become a
+// text up to the first NUL, a UTF-8 byte-order mark in front is skipped, a
+// UTF-8 text is made GBK, and the text is cut at CR LF and lone LFs.
+std::vector<std::string> BatchLines(std::string_view bytes) {
     const std::string text = velmora::BytesToText(bytes);
+    std::string converted;
+    return velmora::SplitLines(velmora::GbkTextOf(velmora::SkipByteOrderMark(text), converted));
+}
+
+// Each line written as angle, "------", radians, CR LF.
+std::string ReferenceResults(const std::vector<std::string>& lines) {
     std::string results;
-    for (const std::string& line :
-         velmora::SplitText(velmora::SkipByteOrderMark(text), kLineDelimiter)) {
+    for (const std::string& line : lines) {
         velmora::AppendResultLine(results, line, velmora::RadiansTextOfLine(line));
     }
     return results;
+}
+
+// The check reads the lines the conversion reads: one set of findings per
+// line, numbered in order, each of them the problems of that very line.
+void CheckFindings(std::string_view bytes, const std::vector<std::string>& lines) {
+    std::vector<velmora::LineProblem> expected;
+    for (const std::string& line : lines) {
+        for (const velmora::LineProblem problem : velmora::ProblemsOfLine(line)) {
+            expected.push_back(problem);
+        }
+    }
+    std::vector<velmora::LineProblem> found;
+    std::size_t last_line = 0;
+    velmora::CheckBatchText(velmora::BatchTextOfFile(bytes), [&](const velmora::LineFinding& f) {
+        if (f.line_number < last_line || f.line_number > lines.size()) {
+            Fail("a finding is out of order or beyond the last line");
+        }
+        last_line = f.line_number;
+        found.push_back(f.problem);
+    });
+    if (found != expected) {
+        Fail("the check's findings are not the problems of the lines");
+    }
 }
 
 // A file that lives in memory only; its descriptor is kept for the whole run.
@@ -164,9 +194,10 @@ void CheckShape(std::string_view results, const std::vector<std::string>& lines)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const std::string expected = ReferenceResults(bytes);
-    CheckShape(expected, velmora::SplitText(velmora::SkipByteOrderMark(velmora::BytesToText(bytes)),
-                                            kLineDelimiter));
+    const std::vector<std::string> lines = BatchLines(bytes);
+    const std::string expected = ReferenceResults(lines);
+    CheckShape(expected, lines);
+    CheckFindings(bytes, lines);
     for (const Pipeline& pipeline : kPipelines) {
         if (pipeline.run(bytes) != expected) {
             Fail("differs from the reference:", pipeline.name);

@@ -4,7 +4,8 @@
 // what they must give is fixed by the character rule alone (a byte 0x80-0xFF
 // that is not the last byte begins a two-byte character). So each result is
 // checked twice: against properties that any correct cut or trim has, and
-// against a plain byte-by-byte walk written here from that rule.
+// against a plain byte-by-byte walk written here from that rule. The batch's
+// own cut (SplitLines: CR LF and lone LF) is checked against such a walk too.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -136,6 +137,53 @@ std::vector<std::string> SplitWithSplitter(std::string_view text, std::string_vi
     return pieces;
 }
 
+// The batch's line cut, step by step as defined: walking by characters, a
+// line ends at CR LF whose CR begins a character and at each LF that does not
+// follow a CR, even in the second byte of a character.
+std::vector<std::string> ReferenceLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    std::size_t p = 0;
+    while (p < text.size()) {
+        const bool cr_lf = text[p] == '\r' && p + 1 < text.size() && text[p + 1] == '\n';
+        const bool lone_lf = text[p] == '\n' && (p == 0 || text[p - 1] != '\r');
+        if (cr_lf || lone_lf) {
+            lines.emplace_back(text.substr(start, p - start));
+            start = p = p + (cr_lf ? 2 : 1);
+        } else if (IsHighBit(text[p]) && p + 1 < text.size() && text[p + 1] == '\n') {
+            lines.emplace_back(text.substr(start, p + 1 - start));
+            start = p = p + 2;
+        } else {
+            p += CharacterWidth(text, p);
+        }
+    }
+    if (start < text.size()) {
+        lines.emplace_back(text.substr(start));
+    }
+    return lines;
+}
+
+void CheckBatchLines(std::string_view text) {
+    const std::vector<std::string> lines = velmora::SplitLines(text);
+    Require(lines == ReferenceLines(text), "SplitLines differs from the step-by-step cut", text);
+    std::vector<std::string> streamed;
+    velmora::LineSplitter splitter = velmora::LineSplitter::Lines(text);
+    std::string_view line;
+    while (splitter.Next(line)) {
+        streamed.emplace_back(line);
+    }
+    Require(streamed == lines, "LineSplitter::Lines differs from SplitLines", text);
+    // Without a lone LF the cut is the CR LF split's.
+    bool lone_lf = false;
+    for (std::size_t p = 0; p < text.size(); ++p) {
+        lone_lf = lone_lf || (text[p] == '\n' && (p == 0 || text[p - 1] != '\r'));
+    }
+    if (!lone_lf) {
+        Require(lines == velmora::SplitText(text, kLineDelimiter),
+                "a text without lone LFs is cut otherwise than at CR LF", text);
+    }
+}
+
 void CheckBytesToText(std::string_view block) {
     const std::string text = velmora::BytesToText(block);
     Require(text.find('\0') == std::string::npos, "BytesToText kept a NUL", block);
@@ -209,6 +257,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // is what the batch conversion hands them.
     const std::string_view text = velmora::BytesToTextView(block);
     CheckLinesOfText(text);
+    CheckBatchLines(text);
     for (const std::string& line : velmora::SplitText(text, kLineDelimiter)) {
         CheckTrim(line);
     }

@@ -183,18 +183,69 @@ std::size_t LineSplitter::FindDelimiter() const {
     }
 }
 
+LineSplitter LineSplitter::Lines(std::string_view text) {
+    LineSplitter splitter(text, {});
+    splitter.cuts_lines_ = true;
+    return splitter;
+}
+
+std::size_t LineSplitter::FindLineEnd(std::size_t& length) const {
+    const std::size_t size = text_.size();
+    std::size_t pos = start_;
+    while (true) {
+        // Looking for LF rather than CR: one test finds both line ends, and in
+        // an ordinary line the CR in front of it is an ASCII byte that the
+        // scan passed over on a character boundary.
+        const std::size_t stop = FindStop(text_, pos, '\n');
+        if (stop == kNotFound) {
+            return kNotFound;
+        }
+        if (text_[stop] == '\n') {
+            if (stop == start_ || text_[stop - 1] != '\r') {
+                length = 1;
+                return stop;
+            }
+            if (stop > pos) {
+                // The CR lies between pos and the LF, so it is an ASCII
+                // character of its own: a CR LF line end.
+                length = 2;
+                return stop - 1;
+            }
+            // The CR is the second byte of the character in front: that CR LF
+            // is no line end, and its LF is not a lone one either.
+            pos = stop + 1;
+        } else if (stop + 1 == size) {
+            return kNotFound;
+        } else if (text_[stop + 1] == '\n') {
+            // An LF ends the line even behind a lead byte: in GBK no second
+            // byte is below 0x40, so this is a broken or foreign character,
+            // and keeping the LF in it would join two lines.
+            length = 1;
+            return stop + 1;
+        } else {
+            pos = stop + 2;
+        }
+    }
+}
+
 bool LineSplitter::Next(std::string_view& line) {
     // An empty remainder (and so an empty text) yields nothing more.
     if (start_ >= text_.size()) {
         return false;
     }
-    const std::size_t found = delimiter_.empty() ? kNotFound : FindDelimiter();
+    std::size_t length = delimiter_.size();
+    std::size_t found = kNotFound;
+    if (cuts_lines_) {
+        found = FindLineEnd(length);
+    } else if (!delimiter_.empty()) {
+        found = FindDelimiter();
+    }
     if (found == kNotFound) {
         line = text_.substr(start_);
         start_ = text_.size();
     } else {
         line = text_.substr(start_, found - start_);
-        start_ = found + delimiter_.size();
+        start_ = found + length;
     }
     return true;
 }
@@ -207,6 +258,16 @@ std::vector<std::string> SplitText(std::string_view text, std::string_view delim
         elements.emplace_back(line);
     }
     return elements;
+}
+
+std::vector<std::string> SplitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    LineSplitter splitter = LineSplitter::Lines(text);
+    std::string_view line;
+    while (splitter.Next(line)) {
+        lines.emplace_back(line);
+    }
+    return lines;
 }
 
 std::string_view TrimSpacesView(std::string_view text) {

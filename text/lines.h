@@ -24,12 +24,26 @@ std::string_view TextToBytes(std::string_view text);
 // no elements; an empty delimiter gives the whole text as one element.
 std::vector<std::string> SplitText(std::string_view text, std::string_view delimiter);
 
-// Yields the pieces of SplitText one by one, as views into the text, without
-// building the whole array (the converter streams files of any size). The
-// text and the delimiter must outlive the splitter.
+// Cuts a batch file's text into its lines. A line ends at
+// - CR LF whose CR begins a character (the Windows line end), and at
+// - an LF that does not follow a CR (the Linux line end), wherever it stands:
+//   an LF never belongs to a two-byte character, so 0xB0 LF is the lone byte
+//   0xB0 at the end of its line, and the next line starts behind the LF.
+// A CR LF whose CR is the second byte of a character (0xB0 CR LF) is no line
+// end, and neither is its LF; a lone CR stays inside its line. As in
+// SplitText, an empty remainder after the last line end is not a line.
+std::vector<std::string> SplitLines(std::string_view text);
+
+// Yields the pieces of SplitText or SplitLines one by one, as views into the
+// text, without building the whole array (the converter streams files of any
+// size). The text and the delimiter must outlive the splitter.
 class LineSplitter {
   public:
+    // Cuts at delimiter, as SplitText does.
     LineSplitter(std::string_view text, std::string_view delimiter);
+    // Cuts at the line ends of SplitLines.
+    static LineSplitter Lines(std::string_view text);
+
     // Stores the next piece in line and returns true, or returns false at the end.
     bool Next(std::string_view& line);
 
@@ -37,9 +51,13 @@ class LineSplitter {
     // Position of the next delimiter that starts at a character boundary at
     // or after start_, or npos when there is none.
     std::size_t FindDelimiter() const;
+    // Position of the next line end at or after start_ (npos when there is
+    // none); its length, one or two bytes, goes to length.
+    std::size_t FindLineEnd(std::size_t& length) const;
 
     std::string_view text_;
     std::string_view delimiter_;
+    bool cuts_lines_ = false;
     std::size_t start_ = 0;
 };
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "text/number_characters.h"
+#include "text/number_extent.h"
 #include "text/number_layout.h"
 #include "text/number_rounding.h"
 #include "text/number_text.h"
@@ -83,6 +84,9 @@ class FoldedReader {
 
     int Peek() const { return FoldedReader(*this).Next(); }
 
+    // Bytes of the text read so far.
+    std::size_t Position() const { return pos_; }
+
   private:
     std::string_view text_;
     std::size_t pos_ = 0;
@@ -149,19 +153,23 @@ std::int64_t ReadExponent(FoldedReader& reader) {
         return 0;
     }
     std::int64_t exponent = 0;
-    for (; IsDigit(c); c = ahead.Next()) {
+    for (;;) {
         if (exponent <= kExponentLimit) {
             exponent = std::min(exponent * 10 + (c - '0'), kExponentLimit + 1);
         }
+        // Peeked, not read: the number ends behind its last digit.
+        if (!IsDigit(ahead.Peek())) {
+            break;
+        }
+        c = ahead.Next();
     }
-    // The character that ended the exponent is the end of the number; the
-    // reader's position no longer matters.
     reader = ahead;
     return negative ? -exponent : exponent;
 }
 
 // Parses the longest numeric prefix after white space; false if there is none.
-bool ParseNumber(std::string_view text, DecimalNumber& number) {
+// With end, also tells where that prefix ends.
+bool ParseNumber(std::string_view text, DecimalNumber& number, std::size_t* end = nullptr) {
     FoldedReader reader(text);
     while (IsWhiteSpace(reader.Peek())) {
         reader.Next();
@@ -175,6 +183,9 @@ bool ParseNumber(std::string_view text, DecimalNumber& number) {
         return false;
     }
     number.power += ReadExponent(reader);
+    if (end != nullptr) {
+        *end = reader.Position();
+    }
     return true;
 }
 
@@ -423,6 +434,12 @@ double TextToNumberGeneral(std::string_view text) {
                                  : DecimalToDouble(number.digits, number.digit_count, number.power);
     // Negation only flips the sign bit, so -0 and -infinity come out right.
     return number.negative ? -magnitude : magnitude;
+}
+
+std::size_t NumberPrefixEnd(std::string_view text) {
+    DecimalNumber number;
+    std::size_t end = 0;
+    return ParseNumber(text, number, &end) ? end : 0;
 }
 
 std::string NumberToTextGeneral(double value) {

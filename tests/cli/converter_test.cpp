@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/line_end_cases.h"
 #include "convert/results.h"
 #include "support/converter_process.h"
 #include "text/lines.h"
@@ -88,8 +89,6 @@ INSTANTIATE_TEST_SUITE_P(
                   "  123.456789  ------2.160174089302\r\n\t30.6------0.5410520681028\r\n"},
         LinesCase{"empty line is a line", "30.6\r\n\r\n30.6",
                   "30.6------0.5410520681028\r\n------0\r\n30.6------0.5410520681028\r\n"},
-        LinesCase{"LF-only file is one line", "123.456789\n30.6\n",
-                  "123.456789\n30.6\n------2.160174089302\r\n"},
         LinesCase{"byte-order mark skipped", "\xEF\xBB\xBF" + kTwoLines, kTwoLinesOut},
         LinesCase{"text ends at the first NUL", kTwoLines + std::string(1, '\0') + "7\r\n",
                   kTwoLinesOut},
@@ -102,6 +101,20 @@ INSTANTIATE_TEST_SUITE_P(
         }
         return name;
     });
+
+TEST_F(ConverterTest, LineEndsAndEncodingsGiveTheWindowsRows) {
+    for (const testing::LineEndCase& c : testing::kLineEndCases) {
+        SCOPED_TRACE(c.name);
+        const std::string expected = testing::ResultsOfRows(c.rows);
+        // A file name is opened as the bytes it arrives as.
+        const Result on_file = Run({Fixture("测站 in.txt", std::string(c.file)).string()});
+        EXPECT_EQ(on_file.exit_code, 0);
+        EXPECT_EQ(on_file.out, expected);
+        const Result on_input = Run({}, std::string(c.file));
+        EXPECT_EQ(on_input.exit_code, 0);
+        EXPECT_EQ(on_input.out, expected);
+    }
+}
 
 TEST_F(ConverterTest, ConvertsFilesAndStandardInputInOrder) {
     const std::string a = Fixture("a.txt", "30.6\r\n").string();
@@ -133,7 +146,7 @@ TEST_F(ConverterTest, LongOutputMatchesThePipeline) {
     }
     input += std::string(3 << 20, '7') + "\n1.5\r\n2";
     std::string expected;
-    LineSplitter splitter(input, kLineDelimiter);
+    LineSplitter splitter = LineSplitter::Lines(input);
     std::string_view line;
     while (splitter.Next(line)) {
         AppendResultLine(expected, line, RadiansTextOfLine(line));
@@ -189,6 +202,14 @@ TEST_F(ConverterTest, AngleOptionPrintsOnlyTheRadians) {
     EXPECT_EQ(r.out, "2.160174089302\n0.5410520681028\n-0.01745329251944\n");
     EXPECT_EQ(r.err, "");
 
+    // Typed in a UTF-8 terminal, the characters read as the window reads
+    // them: full-width digits, an ideographic space, a zero-width space that
+    // the window's encoder drops; GBK bytes stay GBK.
+    const Result typed =
+        Run({"-a", "１２３．４５６７８９", "-a", "\u3000１", "-a", "\u200B30.6", "-a", "\xA3\xB1"});
+    EXPECT_EQ(typed.exit_code, 0);
+    EXPECT_EQ(typed.out, "2.160174089302\n0.01745329251944\n0.5410520681028\n0.01745329251944\n");
+
     const std::string target = (dir_ / "angle.txt").string();
     EXPECT_EQ(Run({"-o", target, "-a", "30.6"}).exit_code, 0);
     EXPECT_EQ(ReadFile(target), "0.5410520681028\n");
@@ -206,7 +227,14 @@ TEST_F(ConverterTest, UnreadableFileIsReportedAndTheOthersConverted) {
 
 TEST_F(ConverterTest, BadUsageShowsTheUsageAndExitsWith2) {
     const std::vector<std::vector<std::string>> bad_usages = {
-        {"-x"}, {"--bogus", "a.txt"}, {"-o"}, {"a.txt", "-a"}, {"--angle"}, {"-a", "1", "a.txt"}};
+        {"-x"},
+        {"--bogus", "a.txt"},
+        {"-o"},
+        {"a.txt", "-a"},
+        {"--angle"},
+        {"-a", "1", "a.txt"},
+        {"--check", "-a", "1"},
+        {"--check", "-o", "out.txt", "a.txt"}};
     for (const auto& args : bad_usages) {
         const Result r = Run(args);
         EXPECT_EQ(r.exit_code, 2) << args[0];
@@ -215,6 +243,59 @@ TEST_F(ConverterTest, BadUsageShowsTheUsageAndExitsWith2) {
     }
     EXPECT_NE(Run({"-x"}).err.find("unknown option '-x'"), std::string::npos);
     EXPECT_NE(Run({"-o"}).err.find("option '-o' needs a value"), std::string::npos);
+}
+
+// The typing mistakes of a field book, in a file saved by a Linux editor.
+const std::string kMistakes =
+    "123.4559\n"
+    "123°45′59.89″\n"
+    "123,4559\n"
+    "\n"
+    "abc\n"
+    "30.6\n"
+    "1e400\n";
+const std::string kMistakeFindings =
+    ":2: text after the number is ignored: '123°45′59.89″'\n"
+    ":3: text after the number is ignored: '123,4559'\n"
+    ":4: empty line, read as 0: ''\n"
+    ":5: no number, read as 0: 'abc'\n"
+    ":6: minutes of 60 or more, carried into the degrees: '30.6'\n"
+    ":7: value too large, read as infinity: '1e400'\n";
+
+// Prefixes each finding line with the file's name.
+std::string Named(const std::string& name, const std::string& findings) {
+    std::string named;
+    std::size_t pos = 0;
+    while (pos < findings.size()) {
+        const std::size_t end = findings.find('\n', pos) + 1;
+        named += name + findings.substr(pos, end - pos);
+        pos = end;
+    }
+    return named;
+}
+
+TEST_F(ConverterTest, CheckListsTheLinesThatAreNoPackedAngle) {
+    const std::string file = Fixture("book.txt", kMistakes).string();
+    const Result r = Run({"--check", file});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, Named(file, kMistakeFindings));
+    EXPECT_EQ(r.err, "");
+
+    const Result from_stdin = Run({"--check"}, kMistakes);
+    EXPECT_EQ(from_stdin.exit_code, 1);
+    EXPECT_EQ(from_stdin.out, Named("standard input", kMistakeFindings));
+
+    const std::string clean = Fixture("clean.txt", "123.4559\r\n-30.5959\n").string();
+    const Result none = Run({"--check", clean, "-"}, "1\r\n");
+    EXPECT_EQ(none.exit_code, 0);
+    EXPECT_EQ(none.out, "");
+
+    // Without the option the same file converts as it always has.
+    EXPECT_EQ(Run({file}).exit_code, 0);
+
+    const Result missing = Run({"--check", clean, (dir_ / "missing.txt").string()});
+    EXPECT_EQ(missing.exit_code, 1);
+    EXPECT_NE(missing.err.find("missing.txt: "), std::string::npos) << missing.err;
 }
 
 TEST_F(ConverterTest, HelpAndVersionGoToStandardOutput) {

@@ -13,6 +13,8 @@
 
 #include "convert/batch_rows.h"
 #include "convert/results.h"
+#include "convert/utf8_text.h"
+#include "line_end_cases.h"
 #include "support/allocation_limit.h"
 #include "text/lines.h"
 
@@ -25,10 +27,12 @@ ReportModel NewList() {
     return ReportModel(ResultsColumns());
 }
 
-// What velmora-convert writes for a file of these bytes.
+// What velmora-convert writes for a file of these bytes, from the public
+// steps: the text, its GBK form, its lines.
 std::string ConverterResults(std::string_view block) {
+    std::string converted;
     std::string results;
-    for (const std::string& line : SplitText(BatchTextOfFile(block), kLineDelimiter)) {
+    for (const std::string& line : SplitLines(GbkTextOf(BatchTextOfFile(block), converted))) {
         AppendResultLine(results, line, RadiansTextOfLine(line));
     }
     return results;
@@ -51,7 +55,6 @@ struct FileShape {
 const FileShape kShapes[] = {
     {"two angles", "123.456789\r\n30.6\r\n", {"123.456789", "30.6"}},
     {"blanks, tab and empty line", "  1  \r\n\r\n\t180", {"  1  ", "", "\t180"}},
-    {"LF ends are one line", "180\n1\n", {"180\n1\n"}},
     {"byte-order mark in front",
      "\xEF\xBB\xBF"
      "1\r\n",
@@ -85,6 +88,23 @@ TEST(BatchRowsTest, RowsAndJoinedTextAreTheConvertersForEveryFileShape) {
         ConvertLinesIntoList(list, BatchTextOfFile(shape.bytes));
         EXPECT_EQ(Column(list, 0), shape.angles);
         EXPECT_EQ(JoinedRows(list), ConverterResults(shape.bytes));
+    }
+}
+
+TEST(BatchRowsTest, LineEndsAndEncodingsGiveTheirRows) {
+    for (const testing::LineEndCase& c : testing::kLineEndCases) {
+        SCOPED_TRACE(c.name);
+        ReportModel list = NewList();
+        ConvertLinesIntoList(list, BatchTextOfFile(c.file));
+        std::vector<std::string> angles;
+        std::vector<std::string> radians;
+        for (const testing::Row& row : c.rows) {
+            angles.push_back(row.first);
+            radians.push_back(row.second);
+        }
+        EXPECT_EQ(Column(list, 0), angles);
+        EXPECT_EQ(Column(list, 1), radians);
+        EXPECT_EQ(JoinedRows(list), testing::ResultsOfRows(c.rows));
     }
 }
 

@@ -156,6 +156,97 @@ TEST(LineSplitterTest, WordScanAgreesAtEveryOffset) {
     }
 }
 
+struct LinesCase {
+    const char* what;
+    const char* text;
+    std::vector<const char*> expected;
+};
+
+void PrintTo(const LinesCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class SplitLinesTest : public ::testing::TestWithParam<LinesCase> {};
+
+TEST_P(SplitLinesTest, EndsLinesAtCrLfAndLoneLf) {
+    const LinesCase& c = GetParam();
+    Lines expected;
+    for (const char* line : c.expected) {
+        expected.push_back(Bytes(line));
+    }
+    const std::string text = Bytes(c.text);
+    EXPECT_EQ(SplitLines(text), expected);
+    // Behind a run of ASCII the same text passes the 16- and 8-byte scans.
+    for (const std::size_t offset : {7u, 8u, 15u, 16u, 17u, 31u}) {
+        const std::string pad(offset, '7');
+        Lines padded = expected;
+        if (padded.empty()) {
+            padded.push_back(pad);
+        } else {
+            padded[0] = pad + padded[0];
+        }
+        EXPECT_EQ(SplitLines(pad + text), padded) << offset;
+    }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, SplitLinesTest, ::testing::Values(
+    LinesCase{"empty text", "", {}},
+    LinesCase{"CR LF lines", "1 CR LF 2 CR LF", {"1", "2"}},
+    LinesCase{"LF lines", "1 LF 2 LF", {"1", "2"}},
+    LinesCase{"mixed line ends", "1 LF 2 CR LF 3", {"1", "2", "3"}},
+    LinesCase{"empty lines of each kind", "LF CR LF LF", {"", "", ""}},
+    LinesCase{"final LF adds no line", "1 LF", {"1"}},
+    LinesCase{"lone CR stays", "1 CR 2 LF 3 CR", {"1 CR 2", "3 CR"}},
+    LinesCase{"CR CR LF is a CR and a line end", "1 CR CR LF 2", {"1 CR", "2"}},
+    LinesCase{"LF CR is a line end and a CR", "1 LF CR 2", {"1", "CR 2"}},
+    LinesCase{"CR as second byte keeps its CR LF", "0xB0 CR LF 1", {"0xB0 CR LF 1"}},
+    LinesCase{"and an LF behind that one ends the line", "0xB0 CR LF LF 1",
+              {"0xB0 CR LF", "1"}},
+    LinesCase{"LF behind a lead byte ends the line", "1 0xB0 LF 2", {"1 0xB0", "2"}},
+    LinesCase{"LF after a whole character", "0xB0 0xA1 LF 2", {"0xB0 0xA1", "2"}},
+    LinesCase{"CR LF after a whole character", "0xB0 0xA1 CR LF 2", {"0xB0 0xA1", "2"}},
+    LinesCase{"LF as the byte after a pair's CR", "0xB0 CR 0xB0 LF", {"0xB0 CR 0xB0"}},
+    LinesCase{"lone high byte at the end", "1 LF 0xB0", {"1", "0xB0"}},
+    LinesCase{"runs of high bytes pair up", "0xFF 0xFF 0xFF CR LF 1", {"0xFF 0xFF 0xFF CR LF 1"}}),
+    [](const ::testing::TestParamInfo<LinesCase>& info) {
+        std::string name;
+        for (const char ch : std::string(info.param.what)) {
+            name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+        }
+        return name;
+    });
+// clang-format on
+
+// Where a file has no lone LF, SplitLines cuts exactly where the CR LF split
+// always has, whatever the bytes: CR LF files keep their rows.
+TEST(SplitLinesTest, CutsCrLfTextsAsTheCrLfSplitDoes) {
+    const std::string bytes = "\xB0\xA1\r\n\xFF\r\n\x80\r\r\n \r\n\xA1";
+    for (std::size_t begin = 0; begin < bytes.size(); ++begin) {
+        for (std::size_t end = begin; end <= bytes.size(); ++end) {
+            const std::string text = bytes.substr(begin, end - begin);
+            if (text.starts_with('\n')) {
+                continue;  // an LF cut off from its CR is a lone one
+            }
+            EXPECT_EQ(SplitLines(text), SplitText(text, kLineDelimiter)) << begin << ' ' << end;
+        }
+    }
+}
+
+TEST(SplitLinesTest, SplitterYieldsTheSameViews) {
+    const std::string text = "12\n345\r\n6";
+    LineSplitter splitter = LineSplitter::Lines(text);
+    std::string_view line;
+    ASSERT_TRUE(splitter.Next(line));
+    EXPECT_EQ(line, "12");
+    ASSERT_TRUE(splitter.Next(line));
+    EXPECT_EQ(line.data(), text.data() + 3);
+    EXPECT_EQ(line, "345");
+    ASSERT_TRUE(splitter.Next(line));
+    EXPECT_EQ(line, "6");
+    EXPECT_FALSE(splitter.Next(line));
+}
+
 struct ConversionCase {
     const char* input;
     const char* expected;

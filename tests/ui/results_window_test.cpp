@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "convert/line_end_cases.h"
 #include "convert/results.h"
 #include "support/window_driver.h"
 #include "ui/main_window.h"
@@ -69,23 +70,30 @@ class ResultsWindowTest : public QObject, private testing::BatchWindowFixture {
         QTest::newRow("empty file") << QByteArray() << Rows{};
         QTest::newRow("final line without CR LF")
             << QByteArray("1\r\n180") << Rows{{"1", "0.01745329251944"}, {"180", "3.1415926535"}};
-        QTest::newRow("LF line ends are one line")
-            << QByteArray("180\n1\n") << Rows{{"180\n1\n", "3.1415926535"}};
         QTest::newRow("byte-order mark is not part of the first line")
             << QByteArray(
                    "\xEF\xBB\xBF"
                    "180\r\n\xEF\xBB\xBF"
                    "1\r\n")
-            << Rows{{"180", "3.1415926535"},
-                    {"\xEF\xBB\xBF"
-                     "1",
-                     "0"}};
+            // The rest is valid UTF-8, so the second mark is read as the
+            // character U+FEFF, which GBK lacks.
+            << Rows{{"180", "3.1415926535"}, {"?1", "0"}};
         QTest::newRow("text ends at the first NUL")
             << QByteArray(
                    "180\r\n1\0"
                    "2\r\n",
                    10)
             << Rows{{"180", "3.1415926535"}, {"1", "0.01745329251944"}};
+        // The line ends and encodings the converter is tested on as well.
+        for (const testing::LineEndCase& c : testing::kLineEndCases) {
+            Rows rows;
+            for (const auto& [angle, radians] : c.rows) {
+                rows.append({QByteArray::fromStdString(angle), QByteArray(radians.c_str())});
+            }
+            QTest::newRow(c.name) << QByteArray(c.file.data(),
+                                                static_cast<qsizetype>(c.file.size()))
+                                  << rows;
+        }
     }
 
     void fileShapesGiveTheirRows() {

@@ -1,0 +1,28 @@
+// The Unicode characters GBK holds and their GBK codes, generated from a GBK
+// codec by make_gbk_table.py (see there). Only characters of the Basic
+// Multilingual Plane above ASCII appear; ASCII is GBK as it is.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace velmora::gbk_table {
+
+// The code points first .. first + count - 1 have the GBK codes
+// Codes()[offset] .. Codes()[offset + count - 1] (lead byte in the high
+// eight bits).
+struct CodeRun {
+    std::uint16_t first;
+    std::uint16_t count;
+    std::uint16_t offset;
+};
+
+// The code of a character that is dropped rather than replaced: an invisible
+// format character, which the window's encoder drops as well.
+inline constexpr std::uint16_t kDroppedCharacter = 0;
+
+// Ordered by first code point; runs neither overlap nor touch.
+std::span<const CodeRun> Runs();
+std::span<const std::uint16_t> Codes();
+
+}  // namespace velmora::gbk_table

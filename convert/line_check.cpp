@@ -1,0 +1,120 @@
+#include "convert/line_check.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "convert/utf8_text.h"
+#include "core/survey_math.h"
+#include "text/lines.h"
+#include "text/number_extent.h"
+#include "text/number_text.h"
+
+namespace velmora {
+namespace {
+
+// Whether the minutes or the seconds of a packed magnitude reach 60, split as
+// the conversion splits it: minutes are the two digits behind the point,
+// seconds the fraction of x * 100, times 100.
+void AddSixtyProblems(double magnitude, std::vector<LineProblem>& problems) {
+    const double degrees = IntPart(magnitude);
+    // IntPart forgives the noise of (30.6 - 30) * 100 = 59.99999999999999.
+    const double minutes = IntPart((magnitude - degrees) * SurveyMath::kHundred);
+    if (minutes >= SurveyMath::kSixty) {
+        problems.push_back(LineProblem::kMinutesOver59);
+    }
+    const double shifted = magnitude * SurveyMath::kHundred;
+    const double seconds = (shifted - IntPart(shifted)) * SurveyMath::kHundred;
+    // shifted is rounded to a double, so the seconds may fall a few units of
+    // its last place (times 100) short of the typed 60: allow four of them.
+    const double slack =
+        4 * SurveyMath::kHundred * shifted * std::numeric_limits<double>::epsilon();
+    if (seconds + slack >= SurveyMath::kSixty) {
+        problems.push_back(LineProblem::kSecondsOver59);
+    }
+}
+
+// The source lines of a text that is valid UTF-8: there every byte below
+// 0x80 is a character of its own, so each LF ends a line (with a CR before
+// it), exactly where SplitLines cuts the converted GBK text, whose ASCII
+// bytes are the source's and whose two-byte characters hold no CR or LF.
+class Utf8SourceLines {
+  public:
+    explicit Utf8SourceLines(std::string_view text) : text_(text) {}
+
+    std::string_view Next() {
+        const void* found = std::memchr(text_.data() + start_, '\n', text_.size() - start_);
+        const std::size_t end =
+            found == nullptr ? text_.size() : static_cast<const char*>(found) - text_.data();
+        std::string_view line = text_.substr(start_, end - start_);
+        if (found != nullptr && line.ends_with('\r')) {
+            line.remove_suffix(1);
+        }
+        start_ = std::min(end + 1, text_.size());
+        return line;
+    }
+
+  private:
+    std::string_view text_;
+    std::size_t start_ = 0;
+};
+
+}  // namespace
+
+std::vector<LineProblem> ProblemsOfLine(std::string_view line) {
+    const std::string_view trimmed = TrimSpacesView(line);
+    if (trimmed.empty()) {
+        return {LineProblem::kEmpty};
+    }
+    const std::size_t number_size = NumberTextSize(trimmed);
+    if (number_size == 0) {
+        return {LineProblem::kNoNumber};
+    }
+    std::vector<LineProblem> problems;
+    if (number_size < trimmed.size()) {
+        problems.push_back(LineProblem::kIgnoredText);
+    }
+    const double value = TextToNumber(trimmed);
+    if (std::isinf(value)) {
+        problems.push_back(LineProblem::kTooLarge);
+    } else {
+        AddSixtyProblems(std::fabs(value), problems);
+    }
+    return problems;
+}
+
+std::string_view ProblemText(LineProblem problem) {
+    switch (problem) {
+        case LineProblem::kEmpty:
+            return "empty line, read as 0";
+        case LineProblem::kNoNumber:
+            return "no number, read as 0";
+        case LineProblem::kIgnoredText:
+            return "text after the number is ignored";
+        case LineProblem::kMinutesOver59:
+            return "minutes of 60 or more, carried into the degrees";
+        case LineProblem::kSecondsOver59:
+            return "seconds of 60 or more, carried into the minutes";
+        case LineProblem::kTooLarge:
+            return "value too large, read as infinity";
+    }
+    return "";
+}
+
+void CheckBatchText(std::string_view text, const std::function<void(const LineFinding&)>& report) {
+    std::string converted;
+    const std::string_view gbk = GbkTextOf(text, converted);
+    const bool from_utf8 = gbk.data() != text.data();
+    Utf8SourceLines source(text);
+    LineSplitter lines = LineSplitter::Lines(gbk);
+    std::string_view line;
+    for (std::size_t number = 1; lines.Next(line); ++number) {
+        const std::string_view quoted = from_utf8 ? source.Next() : line;
+        for (const LineProblem problem : ProblemsOfLine(line)) {
+            report({number, quoted, problem});
+        }
+    }
+}
+
+}  // namespace velmora

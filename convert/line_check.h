@@ -1,0 +1,42 @@
+// The check of a batch file: which lines do not hold exactly one packed
+// angle, and why. It reads each line exactly as the conversion does (the
+// file's text made GBK, cut by SplitLines, trimmed, read by TextToNumber), so
+// a finding is always about the value the conversion gives; the conversion
+// itself stays as lenient as it is.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+namespace velmora {
+
+enum class LineProblem {
+    kEmpty,          // nothing but spaces: read as 0
+    kNoNumber,       // no number at the start: read as 0
+    kIgnoredText,    // text after the number, which the reader ignores
+    kMinutesOver59,  // 30.6 is 30 degrees 60 minutes, taken as 31 degrees
+    kSecondsOver59,  // 30.0060 is 60 seconds, taken as 1 minute
+    kTooLarge,       // beyond the largest double: read as infinity
+};
+
+// The problems of one line of GBK text, in the order above; none for a line
+// that is one packed angle.
+std::vector<LineProblem> ProblemsOfLine(std::string_view line);
+
+// The explanation of a problem, as the check prints it.
+std::string_view ProblemText(LineProblem problem);
+
+struct LineFinding {
+    std::size_t line_number;  // from 1
+    // The line as the file holds it (UTF-8 lines as UTF-8), for quoting.
+    std::string_view line;
+    LineProblem problem;
+};
+
+// Calls report for each problem of each line of a file's text (after the
+// byte-order-mark and NUL rule, as BatchTextOfFile gives it), in order.
+void CheckBatchText(std::string_view text, const std::function<void(const LineFinding&)>& report);
+
+}  // namespace velmora

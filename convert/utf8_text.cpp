@@ -1,0 +1,156 @@
+#include "convert/utf8_text.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+
+#include "convert/gbk_table.h"
+
+namespace velmora {
+namespace {
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+// Index of the first byte above 0x7F, or the size when there is none. Eight
+// bytes at a time: ASCII files are the common case, and this scan runs over
+// every file the batch converts.
+std::size_t FirstHighByte(std::string_view text) {
+    std::size_t i = 0;
+    for (; i + 32 <= text.size(); i += 32) {
+        std::uint64_t words[4];
+        std::memcpy(words, text.data() + i, sizeof words);
+        if (((words[0] | words[1] | words[2] | words[3]) & kHighBits) != 0) {
+            break;
+        }
+    }
+    for (; i < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x80) {
+            return i;
+        }
+    }
+    return text.size();
+}
+
+bool IsContinuation(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
+
+// Reads the UTF-8 character at pos (its first byte above 0x7F) into
+// code_point and returns its length, or 0 when it is not valid UTF-8. The
+// second byte's range excludes the overlong forms (E0 80-9F, F0 80-8F), the
+// surrogates (ED A0-BF) and everything above U+10FFFF (F4 90-BF).
+std::size_t DecodeCharacter(std::string_view text, std::size_t pos, char32_t& code_point) {
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code_point = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code_point = lead & 0x0F;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code_point = lead & 0x07;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (text.size() - pos < length) {
+        return 0;
+    }
+    const auto second = static_cast<unsigned char>(text[pos + 1]);
+    if (second < low || second > high) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto byte = static_cast<unsigned char>(text[pos + i]);
+        if (!IsContinuation(byte)) {
+            return 0;
+        }
+        code_point = (code_point << 6) | (byte & 0x3F);
+    }
+    return length;
+}
+
+// The GBK code of a character above ASCII (gbk_table::kDroppedCharacter for
+// one that is dropped), or nothing when GBK lacks it.
+std::optional<std::uint16_t> GbkCodeOf(char32_t code_point) {
+    const auto runs = gbk_table::Runs();
+    // The last run that starts at or before the code point.
+    const auto after =
+        std::upper_bound(runs.begin(), runs.end(), code_point,
+                         [](char32_t c, const gbk_table::CodeRun& run) { return c < run.first; });
+    if (after == runs.begin()) {
+        return std::nullopt;
+    }
+    const gbk_table::CodeRun& run = *(after - 1);
+    if (code_point - run.first >= run.count) {
+        return std::nullopt;
+    }
+    return gbk_table::Codes()[run.offset + (code_point - run.first)];
+}
+
+}  // namespace
+
+bool IsUtf8WithHighByte(std::string_view text) {
+    std::size_t pos = FirstHighByte(text);
+    if (pos == text.size()) {
+        return false;
+    }
+    while (pos < text.size()) {
+        if (static_cast<unsigned char>(text[pos]) < 0x80) {
+            ++pos;
+            continue;
+        }
+        char32_t code_point = 0;
+        const std::size_t length = DecodeCharacter(text, pos, code_point);
+        if (length == 0) {
+            return false;
+        }
+        pos += length;
+    }
+    return true;
+}
+
+void AppendUtf8AsGbk(std::string& out, std::string_view utf8) {
+    out.reserve(out.size() + utf8.size());
+    std::size_t pos = 0;
+    while (pos < utf8.size()) {
+        // The ASCII run up to the next character above it goes over whole.
+        const std::size_t high = pos + FirstHighByte(utf8.substr(pos));
+        out.append(utf8, pos, high - pos);
+        if (high == utf8.size()) {
+            return;
+        }
+        char32_t code_point = 0;
+        const std::size_t length = DecodeCharacter(utf8, high, code_point);
+        // Invalid bytes are not expected here; each one that comes anyway
+        // shows as a replacement instead of vanishing.
+        const std::optional<std::uint16_t> code =
+            length == 0 ? std::nullopt : GbkCodeOf(code_point);
+        if (!code) {
+            out.push_back(kGbkReplacement);
+        } else if (*code != gbk_table::kDroppedCharacter) {
+            out.push_back(static_cast<char>(*code >> 8));
+            out.push_back(static_cast<char>(*code & 0xFF));
+        }
+        pos = high + std::max<std::size_t>(length, 1);
+    }
+}
+
+std::string_view GbkTextOf(std::string_view text, std::string& storage) {
+    if (!IsUtf8WithHighByte(text)) {
+        return text;
+    }
+    storage.clear();
+    AppendUtf8AsGbk(storage, text);
+    return storage;
+}
+
+}  // namespace velmora

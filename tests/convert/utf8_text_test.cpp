@@ -1,0 +1,62 @@
+#include "convert/utf8_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+namespace velmora {
+namespace {
+
+struct TextCase {
+    const char* what;
+    std::string_view text;
+    std::string_view gbk;  // what the program reads
+};
+
+// clang-format off
+const TextCase kCases[] = {
+    {"ASCII stays", "123.456789\r\n", "123.456789\r\n"},
+    {"full-width digits and point",
+     "\xEF\xBC\x91\xEF\xBC\x92\xEF\xBC\x8E\xEF\xBC\x95", "\xA3\xB1\xA3\xB2\xA3\xAE\xA3\xB5"},
+    {"ideographic space", "\xE3\x80\x80" "1", "\xA1\xA1" "1"},
+    {"Chinese note", "\xE6\xB5\x8B\xE7\xAB\x99" "A", "\xB2\xE2\xD5\xBE" "A"},
+    {"degree, prime and double prime", "1\xC2\xB0" "2\xE2\x80\xB2" "3\xE2\x80\xB3",
+     "1\xA1\xE3" "2\xA1\xE4" "3\xA1\xE5"},
+    {"character GBK lacks", "1\xC3\xA5" "2", "1?2"},
+    {"character beyond the BMP", "\xF0\x9F\x98\x80" "1", "?1"},
+    {"euro sign", "\xE2\x82\xAC" "1", "?1"},
+    {"zero-width space is dropped", "\xE2\x80\x8B" "1", "1"},
+    // 水平 saved as GBK (CB AE C6 BD) is valid UTF-8 for U+02EE U+01BD, which
+    // GBK lacks; 中文 (D6 D0 CE C4) is not, D0 and C4 being no trail bytes.
+    {"GBK that is valid UTF-8", "1 \xCB\xAE\xC6\xBD", "1 ??"},
+    {"GBK that is no valid UTF-8", "1 \xD6\xD0\xCE\xC4", "1 \xD6\xD0\xCE\xC4"},
+    {"overlong form is no UTF-8", "\xC0\xB1", "\xC0\xB1"},
+    {"surrogate is no UTF-8", "\xED\xA0\x80", "\xED\xA0\x80"},
+    {"above U+10FFFF is no UTF-8", "\xF4\x90\x80\x80", "\xF4\x90\x80\x80"},
+    {"truncated character is no UTF-8", "1\xE6\xB5", "1\xE6\xB5"},
+    {"one bad byte anywhere keeps the text GBK",
+     "\xE6\xB5\x8B" "0123456789012345678901234567890123456789\xFF",
+     "\xE6\xB5\x8B" "0123456789012345678901234567890123456789\xFF"},
+    {"line ends pass through", "\xE6\xB5\x8B\r\n\xE6\xB5\x8B\n", "\xB2\xE2\r\n\xB2\xE2\n"},
+};
+// clang-format on
+
+TEST(Utf8TextTest, ReadsValidUtf8WithAHighByteAsUtf8AndAnythingElseAsGbk) {
+    for (const TextCase& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::string storage = "left over";
+        EXPECT_EQ(GbkTextOf(c.text, storage), c.gbk);
+    }
+}
+
+TEST(Utf8TextTest, AnUnchangedTextIsNotCopied) {
+    const std::string_view text = "\xB2\xE2 123\r\n";
+    std::string storage;
+    EXPECT_EQ(GbkTextOf(text, storage).data(), text.data());
+    EXPECT_FALSE(IsUtf8WithHighByte("123\r\n"));
+    EXPECT_FALSE(IsUtf8WithHighByte(""));
+}
+
+}  // namespace
+}  // namespace velmora
