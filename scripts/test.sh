@@ -69,13 +69,15 @@ fi
 cmake -S . -B "$fuzz_build" -DCMAKE_CXX_COMPILER=clang++ -DVELMORA_WERROR="$werror" \
     -DVELMORA_FUZZ=ON -DVELMORA_SANITIZE=ON -DVELMORA_UI=OFF -DVELMORA_TESTS=OFF
 cmake --build "$fuzz_build" -j"$jobs"
-for surface in number_text lines batch; do
+for surface in number_text lines batch extended_steps; do
     # New inputs go to the build folder; the committed seeds stay as they are.
     corpus="$fuzz_build/corpus/$surface"
     mkdir -p "$corpus" "$fuzz_build/findings"
     echo "-- fuzz_$surface"
+    dictionary=()
+    [ -f "fuzz/$surface.dict" ] && dictionary=(-dict="fuzz/$surface.dict")
     "$fuzz_build/fuzz/fuzz_$surface" -max_total_time="$VELMORA_FUZZ_SECONDS" -timeout=10 \
-        -print_final_stats=1 -dict="fuzz/$surface.dict" \
+        -print_final_stats=1 "${dictionary[@]}" \
         -artifact_prefix="$fuzz_build/findings/$surface-" "$corpus" "fuzz/corpus/$surface" \
         2>"$fuzz_build/fuzz_$surface.log" ||
         { tail -n 60 "$fuzz_build/fuzz_$surface.log" >&2; exit 1; }
