@@ -1,0 +1,183 @@
+#include "cli/stream_convert.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "convert/results.h"
+#include "text/lines.h"
+
+namespace velmora {
+namespace {
+
+// The size of a cache line: what one thread writes must not share a line
+// with what the other writes, or each write stalls the other core.
+constexpr std::size_t kCacheLine = 64;
+
+// A second thread that converts one block at a time into its own results.
+class BlockWorker {
+  public:
+    BlockWorker() : thread_([this] { Run(); }) {}
+    ~BlockWorker() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    BlockWorker(const BlockWorker&) = delete;
+    BlockWorker& operator=(const BlockWorker&) = delete;
+
+    // Hands the worker a copy of the block: the reader reuses its buffer.
+    void Start(std::string_view block, BlockEncoding encoding) {
+        {
+            const std::lock_guard lock(mutex_);
+            job_.block.assign(block);
+            job_.encoding = encoding;
+            job_.state = State::kQueued;
+        }
+        wake_.notify_all();
+    }
+
+    // Waits for the block's results; they stay valid until the next Start.
+    std::string_view Wait() {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return job_.state == State::kDone; });
+        job_.state = State::kIdle;
+        return job_.results;
+    }
+
+  private:
+    enum class State { kIdle, kQueued, kDone };
+
+    // The worker's own buffers, on cache lines of their own.
+    struct alignas(kCacheLine) Job {
+        std::string block;
+        std::string results;
+        std::string utf8_storage;
+        BlockEncoding encoding = BlockEncoding::kGbk;
+        State state = State::kIdle;
+    };
+
+    void Run() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            wake_.wait(lock, [this] { return stopping_ || job_.state == State::kQueued; });
+            if (stopping_) {
+                return;
+            }
+            // The reading thread touches the job only through Start and Wait,
+            // which wait for the state: the conversion needs no lock.
+            lock.unlock();
+            job_.results.clear();
+            AppendResultsOfLines(job_.results,
+                                 GbkTextOfBlock(job_.block, job_.encoding, job_.utf8_storage));
+            lock.lock();
+            job_.state = State::kDone;
+            wake_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    Job job_;
+    std::thread thread_;
+};
+
+// Converts blocks in order: alone while the input is small, then with the
+// worker taking every other block while this thread converts the next, the
+// two results written in input order.
+class ConvertingSink : public BlockSink {
+  public:
+    ConvertingSink(ResultsOutput& output, const ConvertSettings& settings)
+        : output_(output), settings_(settings) {}
+
+    bool Lines(std::string_view block, BlockEncoding encoding) override {
+        converted_ += block.size();
+        if (!settings_.parallel || converted_ <= settings_.parallel_after ||
+            block.size() < settings_.parallel_block) {
+            return Finish() && ConvertHere(block, encoding);
+        }
+        if (worker_ == nullptr) {
+            worker_ = std::make_unique<BlockWorker>();
+        }
+        if (!worker_busy_) {
+            worker_->Start(block, encoding);
+            worker_busy_ = true;
+            return true;
+        }
+        here_.results.clear();
+        AppendResultsOfLines(here_.results, GbkTextOfBlock(block, encoding, here_.utf8_storage));
+        return Finish() && output_.PutResults(here_.results);
+    }
+
+    bool Waiting() override { return Finish() && output_.Flush(); }
+
+    // Writes the results the worker still holds.
+    bool Finish() {
+        if (!worker_busy_) {
+            return true;
+        }
+        worker_busy_ = false;
+        return output_.PutResults(worker_->Wait());
+    }
+
+  private:
+    // Line by line into the output, which sends a huge line on without
+    // copying it.
+    bool ConvertHere(std::string_view block, BlockEncoding encoding) {
+        LineSplitter lines =
+            LineSplitter::Lines(GbkTextOfBlock(block, encoding, here_.utf8_storage));
+        std::string_view line;
+        while (lines.Next(line)) {
+            here_.radians.clear();
+            AppendRadiansTextOfLine(here_.radians, line);
+            if (!output_.PutLine(line, here_.radians)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // This thread's buffers, apart from the worker's.
+    struct alignas(kCacheLine) Here {
+        std::string results;
+        std::string utf8_storage;
+        std::string radians;
+    };
+
+    ResultsOutput& output_;
+    const ConvertSettings settings_;
+    Here here_;
+    std::size_t converted_ = 0;
+    std::unique_ptr<BlockWorker> worker_;
+    bool worker_busy_ = false;
+};
+
+}  // namespace
+
+StreamEnd ConvertBatchStream(ByteSource& source, ResultsOutput& output,
+                             const ConvertSettings& settings, bool drain_after_text) {
+    ConvertingSink sink(output, settings);
+    const StreamEnd end = StreamBatchText(source, sink, settings.piece_size, drain_after_text);
+    // Whatever stopped the reading, the blocks converted so far go out.
+    const bool finished = sink.Finish();
+    return end == StreamEnd::kDone && !finished ? StreamEnd::kSinkStopped : end;
+}
+
+long long InputFileSource::Read(char* buffer, std::size_t size) {
+    return file_.Read(buffer, size, error_);
+}
+
+bool InputFileSource::SeekTo(long long position) {
+    if (file_.SeekTo(position)) {
+        return true;
+    }
+    error_ = "read error: cannot go back in the file";
+    return false;
+}
+
+}  // namespace velmora
