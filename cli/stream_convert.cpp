@@ -15,6 +15,15 @@ namespace {
 // with what the other writes, or each write stalls the other core.
 constexpr std::size_t kCacheLine = 64;
 
+// Empties a results buffer and makes room for a block's results at once:
+// a buffer that grew a little with every block would be moved to fresh
+// memory (whose pages the system must clear) each time. Field-book angles
+// give about three bytes of results per byte of input.
+void PrepareResults(std::string& results, std::size_t block_size) {
+    results.clear();
+    results.reserve(block_size * 4);
+}
+
 // A second thread that converts one block at a time into its own results.
 class BlockWorker {
   public:
@@ -34,6 +43,7 @@ class BlockWorker {
     void Start(std::string_view block, BlockEncoding encoding) {
         {
             const std::lock_guard lock(mutex_);
+            job_.block.reserve(block.size() + block.size() / 8);
             job_.block.assign(block);
             job_.encoding = encoding;
             job_.state = State::kQueued;
@@ -71,7 +81,7 @@ class BlockWorker {
             // The reading thread touches the job only through Start and Wait,
             // which wait for the state: the conversion needs no lock.
             lock.unlock();
-            job_.results.clear();
+            PrepareResults(job_.results, job_.block.size());
             AppendResultsOfLines(job_.results,
                                  GbkTextOfBlock(job_.block, job_.encoding, job_.utf8_storage));
             lock.lock();
@@ -105,27 +115,43 @@ class ConvertingSink : public BlockSink {
             worker_ = std::make_unique<BlockWorker>();
         }
         if (!worker_busy_) {
+            // The worker starts first; this thread's results of the block
+            // before go out while it works.
             worker_->Start(block, encoding);
             worker_busy_ = true;
-            return true;
+            return PutHeldResults();
         }
-        here_.results.clear();
+        // Both threads convert; the worker's block comes first in the output,
+        // and this one is held until the worker has its next block.
+        PrepareResults(here_.results, block.size());
         AppendResultsOfLines(here_.results, GbkTextOfBlock(block, encoding, here_.utf8_storage));
-        return Finish() && output_.PutResults(here_.results);
+        worker_busy_ = false;
+        held_ = true;
+        return output_.PutResults(worker_->Wait());
     }
 
     bool Waiting() override { return Finish() && output_.Flush(); }
 
-    // Writes the results the worker still holds.
+    // Writes the results still held, in input order.
     bool Finish() {
-        if (!worker_busy_) {
-            return true;
+        if (worker_busy_) {
+            worker_busy_ = false;
+            if (!output_.PutResults(worker_->Wait())) {
+                return false;
+            }
         }
-        worker_busy_ = false;
-        return output_.PutResults(worker_->Wait());
+        return PutHeldResults();
     }
 
   private:
+    bool PutHeldResults() {
+        if (!held_) {
+            return true;
+        }
+        held_ = false;
+        return output_.PutResults(here_.results);
+    }
+
     // Line by line into the output, which sends a huge line on without
     // copying it.
     bool ConvertHere(std::string_view block, BlockEncoding encoding) {
@@ -155,6 +181,7 @@ class ConvertingSink : public BlockSink {
     std::size_t converted_ = 0;
     std::unique_ptr<BlockWorker> worker_;
     bool worker_busy_ = false;
+    bool held_ = false;  // here_.results wait for the worker's results
 };
 
 }  // namespace

@@ -88,7 +88,10 @@ class TextStreamer {
         if (capacity_ - size_ >= piece_size_) {
             return;
         }
-        const std::size_t capacity = std::max(2 * capacity_, size_ + piece_size_);
+        // The first time, a little more than a piece: the unfinished line
+        // carried over to the next read then fits without growing.
+        const std::size_t capacity =
+            std::max(2 * capacity_, size_ + piece_size_ + piece_size_ / 16);
         auto grown = std::make_unique<char[]>(capacity);
         std::memcpy(grown.get(), buffer_.get(), size_);
         buffer_ = std::move(grown);

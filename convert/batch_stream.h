@@ -64,7 +64,9 @@ enum class StreamEnd {
     kSinkStopped,  // the sink returned false
 };
 
-inline constexpr std::size_t kStreamPieceSize = std::size_t{1} << 20;
+// Large enough that a read costs little per line, small enough that the
+// buffers of both threads stay within a few megabytes.
+inline constexpr std::size_t kStreamPieceSize = std::size_t{512} << 10;
 
 // Reads the source to the end of its text in reads of piece_size bytes and
 // hands the text's lines to sink. With drain_after_text, the bytes behind
