@@ -92,8 +92,10 @@ class TextStreamer {
         // carried over to the next read then fits without growing.
         const std::size_t capacity =
             std::max(2 * capacity_, size_ + piece_size_ + piece_size_ / 16);
-        auto grown = std::make_unique<char[]>(capacity);
-        std::memcpy(grown.get(), buffer_.get(), size_);
+        auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+        if (size_ > 0) {
+            std::memcpy(grown.get(), buffer_.get(), size_);
+        }
         buffer_ = std::move(grown);
         capacity_ = capacity;
     }
@@ -176,7 +178,7 @@ class TextStreamer {
         if (resume < 0) {
             return false;
         }
-        const auto ahead = std::make_unique<char[]>(piece_size_);
+        const auto ahead = std::make_unique_for_overwrite<char[]>(piece_size_);
         while (true) {
             const long long got = source_.Read(ahead.get(), piece_size_);
             if (got < 0) {
@@ -222,6 +224,9 @@ class TextStreamer {
     }
 
     void DropFront(std::size_t count) {
+        if (count == 0) {
+            return;
+        }
         std::memmove(buffer_.get(), buffer_.get() + count, size_ - count);
         size_ -= count;
         scanned_ = std::min(scanned_, size_);

@@ -30,7 +30,9 @@ class StringSource : public ByteSource {
         : bytes_(bytes), most_(most), seekable_(seekable) {}
     long long Read(char* buffer, std::size_t size) override {
         const std::size_t count = std::min({size, most_, bytes_.size() - position_});
-        std::memcpy(buffer, bytes_.data() + position_, count);
+        if (count > 0) {
+            std::memcpy(buffer, bytes_.data() + position_, count);
+        }
         position_ += count;
         return static_cast<long long>(count);
     }
