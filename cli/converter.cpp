@@ -1,4 +1,4 @@
-// The converter streams: each input is read in pieces of a megabyte and its
+// The converter streams: each input is read in pieces of 512 KiB and its
 // results go out as its lines complete (stream_convert.h), so memory stays
 // bounded whatever the input's size. Nothing here uses iostreams or printf:
 // the output must not depend on the locale, and the data path must be fast.
