@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times velmora-convert against an awk one-liner that does the same arithmetic
-# on a file of 1,000,000 field-book angles, and shows the converter's peak
-# memory against the size of that file.
+# on a file of 1,000,000 field-book angles, shows the converter's peak memory
+# on that file and on one ten times as long, and checks that results from a
+# pipe come out before the pipe ends.
 #
 #   bench/convert_vs_awk.sh [BUILD_DIR]      (default: build, a Release build)
 #
@@ -78,13 +79,20 @@ echo "input:          $angles ($(wc -l < "$angles") lines, $size bytes)"
 echo "velmora-convert ms: ${converter_times[*]}  median $converter_ms"
 echo "mawk ms:            ${awk_times[*]}  median $awk_ms"
 awk -v a="$awk_ms" -v c="$converter_ms" \
-    'BEGIN { printf "speed-up:       %.1fx (target >= 6x)\n", a / (c > 0 ? c : 1) }'
+    'BEGIN { printf "speed-up:       %.1fx (target >= 12x)\n", a / (c > 0 ? c : 1) }'
 
+# The converter streams: its memory must not grow with the input.
+angles10=${angles%.txt}-10m.txt
+[ -f "$angles10" ] || for _ in 1 2 3 4 5 6 7 8 9 10; do cat "$angles"; done > "$angles10"
 if [ -x /usr/bin/time ]; then
-    peak_kb=$(/usr/bin/time -f %M "$converter" "$angles" 2>&1 >/dev/null | tail -n 1)
-    awk -v kb="$peak_kb" -v size="$size" 'BEGIN {
-        printf "peak RSS:       %d KiB = %.2fx the input (limit 3x)\n", kb, kb * 1024 / size
-    }'
+    for input in "$angles" "$angles10"; do
+        peak_kb=$(/usr/bin/time -f %M "$converter" "$input" 2>&1 >/dev/null | tail -n 1)
+        echo "peak RSS:       $peak_kb KiB on $(wc -l < "$input") lines (limit 16384)"
+    done
 else
     echo "peak RSS:       /usr/bin/time is not installed"
 fi
+
+# An endless pipe: the first results must come before the input ends.
+first=$(timeout 10 sh -c "yes 12.3030 | '$converter' 2>/dev/null | head -3" | wc -l)
+echo "yes | head -3:  $first lines (want 3)"

@@ -1,6 +1,6 @@
-// The converter streams: each input file is held whole (as the window reads
-// it), but the output goes out in pieces of about a megabyte, so memory stays
-// near the size of the largest input. Nothing here uses iostreams or printf:
+// The converter streams: each input is read in pieces of 512 KiB and its
+// results go out as its lines complete (stream_convert.h), so memory stays
+// bounded whatever the input's size. Nothing here uses iostreams or printf:
 // the output must not depend on the locale, and the data path must be fast.
 #include "cli/converter.h"
 
@@ -9,10 +9,12 @@
 #include <optional>
 #include <string>
 
+#include "cli/stream_convert.h"
 #include "convert/line_check.h"
 #include "convert/results.h"
 #include "convert/utf8_text.h"
 #include "io/files.h"
+#include "io/input_file.h"
 #include "text/lines.h"
 
 #ifndef VELMORA_VERSION
@@ -26,7 +28,6 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
-constexpr int kStandardInput = 0;
 constexpr int kStandardOutput = 1;
 constexpr int kStandardError = 2;
 
@@ -88,7 +89,7 @@ int UsageError(std::string_view message) {
 // The output, gathered in a buffer and handed on in chunks, either to
 // standard output or, with -o, to an atomic writer that replaces the target
 // only when everything has been written.
-class Output {
+class Output : public ResultsOutput {
   public:
     explicit Output(const std::optional<std::string>& path)
         : name_(path ? *path : std::string("standard output")) {
@@ -108,9 +109,20 @@ class Output {
 
     // Buffers one results line and passes the buffer on once it is full;
     // false when a write failed.
-    bool PutLine(std::string_view angle, std::string_view radians) {
+    bool PutLine(std::string_view angle, std::string_view radians) override {
         PutResultLine([this](std::string_view piece) { Put(piece); }, angle, radians);
         return !failed_ && FlushWhenFull();
+    }
+
+    bool PutResults(std::string_view results) override {
+        Put(results);
+        return !failed_ && FlushWhenFull();
+    }
+
+    bool Flush() override {
+        const bool ok = Send(buffer_);
+        buffer_.clear();
+        return ok;
     }
 
     bool WritesToFile() const { return file_ != nullptr; }
@@ -137,12 +149,6 @@ class Output {
         }
     }
 
-    bool Flush() {
-        const bool ok = Send(buffer_);
-        buffer_.clear();
-        return ok;
-    }
-
     bool Send(std::string_view bytes) {
         if (failed_) {
             return false;
@@ -165,23 +171,6 @@ class Output {
     std::string error_;
     bool failed_ = false;
 };
-
-// One results line per line of a file's text, streamed into the output; the
-// text is made GBK and cut as the window's batch does it.
-bool ConvertText(std::string_view text, Output& output) {
-    std::string converted;  // the GBK form of a UTF-8 file
-    LineSplitter splitter = LineSplitter::Lines(GbkTextOf(text, converted));
-    std::string_view line;
-    std::string radians;  // one buffer for every line's radians
-    while (splitter.Next(line)) {
-        radians.clear();
-        AppendRadiansTextOfLine(radians, line);
-        if (!output.PutLine(line, radians)) {
-            return false;
-        }
-    }
-    return true;
-}
 
 struct Options {
     std::vector<std::string> files;
@@ -234,11 +223,13 @@ std::optional<Request> ParseArguments(const std::vector<std::string>& args, Opti
     return Request::kConvert;
 }
 
-bool ReadInput(const std::string& file, std::string& data, std::string& error) {
+// Opens a FILE argument ("-" is standard input); false with the reason.
+bool OpenInput(const std::string& file, InputFile& input, std::string& error) {
     if (file == "-") {
-        return ReadAllFromDescriptor(kStandardInput, data, error);
+        input.UseStandardInput();
+        return true;
     }
-    return ReadWholeFileReporting(file, data, error);
+    return input.Open(file, error);
 }
 
 // The name messages give a FILE argument.
@@ -246,19 +237,33 @@ std::string InputName(const std::string& file) {
     return file == "-" ? std::string("standard input") : file;
 }
 
+// Reports a FILE that could not be read.
+void ReportUnreadable(const std::string& file, const std::string& error, bool& read_failed) {
+    Complain(InputName(file) + ": " + (error.empty() ? std::string("read error") : error));
+    read_failed = true;
+}
+
 // Converts every file in turn; a file that cannot be read is reported and
 // skipped. Returns false only when the output failed.
 bool ConvertFiles(const std::vector<std::string>& files, Output& output, bool& read_failed) {
     for (const std::string& file : files) {
-        std::string data;
+        InputFile input;
         std::string error;
-        if (!ReadInput(file, data, error)) {
-            Complain(InputName(file) + ": " + error);
-            read_failed = true;
+        if (!OpenInput(file, input, error)) {
+            ReportUnreadable(file, error, read_failed);
             continue;
         }
-        if (!ConvertText(BatchTextOfFile(data), output)) {
-            return false;
+        InputFileSource source(input);
+        // Standard input is read to its end even behind a NUL, so that a
+        // second "-" finds nothing more, as when it was read whole.
+        switch (ConvertBatchStream(source, output, ConvertSettings{}, file == "-")) {
+            case StreamEnd::kDone:
+                break;
+            case StreamEnd::kReadFailed:
+                ReportUnreadable(file, source.Error(), read_failed);
+                break;
+            case StreamEnd::kSinkStopped:
+                return false;
         }
     }
     return true;
@@ -313,27 +318,57 @@ void AppendFinding(std::string& out, std::string_view name, const LineFinding& f
     out.append(ProblemText(finding.problem)).append(": '").append(finding.line).append("'\n");
 }
 
+// Lists the findings of one input on standard output as its lines come.
+class CheckingSink : public BlockSink {
+  public:
+    explicit CheckingSink(std::string name) : name_(std::move(name)) {}
+
+    bool Lines(std::string_view block, BlockEncoding encoding) override {
+        findings_.clear();
+        next_line_ += CheckLinesOfPart(
+            block, encoding == BlockEncoding::kUtf8, next_line_,
+            [this](const LineFinding& finding) { AppendFinding(findings_, name_, finding); });
+        found_ = found_ || !findings_.empty();
+        return WriteAllToDescriptor(kStandardOutput, findings_) || Fail();
+    }
+
+    bool Waiting() override { return true; }  // each block's findings are out already
+
+    bool Found() const { return found_; }
+
+  private:
+    bool Fail() {
+        Complain("standard output: " + SystemErrorText(errno));
+        return false;
+    }
+
+    std::string name_;
+    std::string findings_;
+    std::size_t next_line_ = 1;
+    bool found_ = false;
+};
+
 // Lists the findings of every file on standard output, one file at a time.
 // Exit status 1 when there was any, or when a file could not be read.
 int Check(const std::vector<std::string>& files) {
     bool found = false;
     bool read_failed = false;
     for (const std::string& file : files) {
-        std::string data;
+        InputFile input;
         std::string error;
-        if (!ReadInput(file, data, error)) {
-            Complain(InputName(file) + ": " + error);
-            read_failed = true;
+        if (!OpenInput(file, input, error)) {
+            ReportUnreadable(file, error, read_failed);
             continue;
         }
-        std::string findings;
-        const std::string name = InputName(file);
-        CheckBatchText(BatchTextOfFile(data),
-                       [&](const LineFinding& finding) { AppendFinding(findings, name, finding); });
-        found = found || !findings.empty();
-        if (!WriteAllToDescriptor(kStandardOutput, findings)) {
-            Complain("standard output: " + SystemErrorText(errno));
+        InputFileSource source(input);
+        CheckingSink sink(InputName(file));
+        const StreamEnd end = StreamBatchText(source, sink, kStreamPieceSize, file == "-");
+        found = found || sink.Found();
+        if (end == StreamEnd::kSinkStopped) {
             return kExitFailure;
+        }
+        if (end == StreamEnd::kReadFailed) {
+            ReportUnreadable(file, source.Error(), read_failed);
         }
     }
     return found || read_failed ? kExitFailure : kExitOk;

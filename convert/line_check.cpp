@@ -102,19 +102,28 @@ std::string_view ProblemText(LineProblem problem) {
     return "";
 }
 
-void CheckBatchText(std::string_view text, const std::function<void(const LineFinding&)>& report) {
+std::size_t CheckLinesOfPart(std::string_view part, bool from_utf8, std::size_t first_line_number,
+                             const std::function<void(const LineFinding&)>& report) {
     std::string converted;
-    const std::string_view gbk = GbkTextOf(text, converted);
-    const bool from_utf8 = gbk.data() != text.data();
-    Utf8SourceLines source(text);
+    if (from_utf8) {
+        AppendUtf8AsGbk(converted, part);
+    }
+    const std::string_view gbk = from_utf8 ? std::string_view(converted) : part;
+    Utf8SourceLines source(part);
     LineSplitter lines = LineSplitter::Lines(gbk);
     std::string_view line;
-    for (std::size_t number = 1; lines.Next(line); ++number) {
+    std::size_t count = 0;
+    for (; lines.Next(line); ++count) {
         const std::string_view quoted = from_utf8 ? source.Next() : line;
         for (const LineProblem problem : ProblemsOfLine(line)) {
-            report({number, quoted, problem});
+            report({first_line_number + count, quoted, problem});
         }
     }
+    return count;
+}
+
+void CheckBatchText(std::string_view text, const std::function<void(const LineFinding&)>& report) {
+    CheckLinesOfPart(text, IsUtf8WithHighByte(text), 1, report);
 }
 
 }  // namespace velmora

@@ -35,6 +35,13 @@ struct LineFinding {
     LineProblem problem;
 };
 
+// Calls report for each problem of each line of a part of a text that
+// starts at a line's start, numbering its lines from first_line_number;
+// from_utf8 tells that it is valid UTF-8 of a text read as UTF-8. Returns
+// the number of lines.
+std::size_t CheckLinesOfPart(std::string_view part, bool from_utf8, std::size_t first_line_number,
+                             const std::function<void(const LineFinding&)>& report);
+
 // Calls report for each problem of each line of a file's text (after the
 // byte-order-mark and NUL rule, as BatchTextOfFile gives it), in order.
 void CheckBatchText(std::string_view text, const std::function<void(const LineFinding&)>& report);

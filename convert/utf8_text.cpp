@@ -36,36 +36,62 @@ bool IsContinuation(unsigned char byte) {
     return (byte & 0xC0) == 0x80;
 }
 
-// Reads the UTF-8 character at pos (its first byte above 0x7F) into
-// code_point and returns its length, or 0 when it is not valid UTF-8. The
-// second byte's range excludes the overlong forms (E0 80-9F, F0 80-8F), the
-// surrogates (ED A0-BF) and everything above U+10FFFF (F4 90-BF).
-std::size_t DecodeCharacter(std::string_view text, std::size_t pos, char32_t& code_point) {
-    const auto lead = static_cast<unsigned char>(text[pos]);
+// What a lead byte allows: the character's length and the range of its
+// second byte, which excludes the overlong forms (E0 80-9F, F0 80-8F), the
+// surrogates (ED A0-BF) and everything above U+10FFFF (F4 90-BF). Length 0
+// for a byte that begins no character.
+struct LeadRule {
     std::size_t length = 0;
     unsigned char low = 0x80;
     unsigned char high = 0xBF;
+};
+
+LeadRule RuleOfLead(unsigned char lead) {
     if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code_point = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code_point = lead & 0x0F;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code_point = lead & 0x07;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
+        return {2, 0x80, 0xBF};
+    }
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        return {3, static_cast<unsigned char>(lead == 0xE0 ? 0xA0 : 0x80),
+                static_cast<unsigned char>(lead == 0xED ? 0x9F : 0xBF)};
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        return {4, static_cast<unsigned char>(lead == 0xF0 ? 0x90 : 0x80),
+                static_cast<unsigned char>(lead == 0xF4 ? 0x8F : 0xBF)};
+    }
+    return {};
+}
+
+// Whether the bytes from pos to the end of text, fewer than the character
+// at pos needs, could still become that character once more bytes follow.
+bool IsCutCharacter(std::string_view text, std::size_t pos) {
+    const LeadRule rule = RuleOfLead(static_cast<unsigned char>(text[pos]));
+    const std::size_t present = text.size() - pos;
+    if (rule.length == 0 || present >= rule.length) {
+        return false;
+    }
+    for (std::size_t i = 1; i < present; ++i) {
+        const auto byte = static_cast<unsigned char>(text[pos + i]);
+        const bool fits = i == 1 ? byte >= rule.low && byte <= rule.high : IsContinuation(byte);
+        if (!fits) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Reads the UTF-8 character at pos (its first byte above 0x7F) into
+// code_point and returns its length, or 0 when it is not valid UTF-8.
+std::size_t DecodeCharacter(std::string_view text, std::size_t pos, char32_t& code_point) {
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    const LeadRule rule = RuleOfLead(lead);
+    const std::size_t length = rule.length;
+    if (length == 0 || text.size() - pos < length) {
         return 0;
     }
-    if (text.size() - pos < length) {
-        return 0;
-    }
+    // The lead's own bits: 5 of a two-byte lead, 4 of three, 3 of four.
+    code_point = lead & (0x7F >> length);
     const auto second = static_cast<unsigned char>(text[pos + 1]);
-    if (second < low || second > high) {
+    if (second < rule.low || second > rule.high) {
         return 0;
     }
     for (std::size_t i = 1; i < length; ++i) {
@@ -98,23 +124,61 @@ std::optional<std::uint16_t> GbkCodeOf(char32_t code_point) {
 
 }  // namespace
 
-bool IsUtf8WithHighByte(std::string_view text) {
-    std::size_t pos = FirstHighByte(text);
-    if (pos == text.size()) {
-        return false;
-    }
+Utf8Prefix ValidUtf8Prefix(std::string_view text) {
+    std::size_t pos = 0;
     while (pos < text.size()) {
-        if (static_cast<unsigned char>(text[pos]) < 0x80) {
-            ++pos;
-            continue;
+        pos += FirstHighByte(text.substr(pos));
+        if (pos == text.size()) {
+            break;
         }
         char32_t code_point = 0;
         const std::size_t length = DecodeCharacter(text, pos, code_point);
         if (length == 0) {
-            return false;
+            return {pos, !IsCutCharacter(text, pos)};
         }
         pos += length;
     }
+    return {text.size(), false};
+}
+
+bool IsUtf8WithHighByte(std::string_view text) {
+    const Utf8Prefix prefix = ValidUtf8Prefix(text);
+    return prefix.valid == text.size() && FirstHighByte(text) < text.size();
+}
+
+bool Utf8Validity::Feed(std::string_view piece) {
+    if (broken_) {
+        return false;
+    }
+    if (cut_size_ > 0) {
+        // The cut character needs at most three more bytes: judge it (and
+        // whatever else fits) in a small copy, then go on behind it.
+        char joined[sizeof cut_ + 3];
+        const std::size_t taken = std::min<std::size_t>(piece.size(), 3);
+        std::memcpy(joined, cut_, cut_size_);
+        std::memcpy(joined + cut_size_, piece.data(), taken);
+        const std::string_view small(joined, cut_size_ + taken);
+        const Utf8Prefix prefix = ValidUtf8Prefix(small);
+        if (prefix.broken) {
+            broken_ = true;
+            return false;
+        }
+        if (prefix.valid < cut_size_) {
+            // The piece was too short to finish the character.
+            std::memcpy(cut_, small.data(), small.size());
+            cut_size_ = small.size();
+            return true;
+        }
+        piece.remove_prefix(prefix.valid - cut_size_);
+        cut_size_ = 0;
+    }
+    const Utf8Prefix prefix = ValidUtf8Prefix(piece);
+    if (prefix.broken) {
+        broken_ = true;
+        return false;
+    }
+    cut_size_ = piece.size() - prefix.valid;
+    std::memcpy(cut_, piece.data() + prefix.valid, cut_size_);
     return true;
 }
 

@@ -23,6 +23,32 @@ inline constexpr char kGbkReplacement = '?';
 // above U+10FFFF) and holds at least one byte above 0x7F.
 bool IsUtf8WithHighByte(std::string_view text);
 
+// How much of a text is valid UTF-8: valid is the end of the last whole
+// valid character before the first fault (the text's size when there is
+// none); broken tells whether the bytes from there can never become valid,
+// whatever follows (false when they are a character cut off by the end).
+struct Utf8Prefix {
+    std::size_t valid;
+    bool broken;
+};
+Utf8Prefix ValidUtf8Prefix(std::string_view text);
+
+// The UTF-8 validity of a text that arrives in pieces, judged as
+// IsUtf8WithHighByte judges the whole text (a character may be cut between
+// two pieces).
+class Utf8Validity {
+  public:
+    // Takes the next piece; false once the text can no longer be valid.
+    bool Feed(std::string_view piece);
+    // At the end of the text: whether everything fed was valid UTF-8.
+    bool Valid() const { return !broken_ && cut_size_ == 0; }
+
+  private:
+    char cut_[3] = {};  // the start of a character cut off by a piece's end
+    std::size_t cut_size_ = 0;
+    bool broken_ = false;
+};
+
 // Appends the GBK form of valid UTF-8 text to out; each character GBK lacks
 // becomes kGbkReplacement, and the invisible format characters (zero-width
 // space, direction marks, ...) are dropped, as the window's encoder does with

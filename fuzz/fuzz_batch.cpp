@@ -10,14 +10,17 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/converter.h"
+#include "cli/stream_convert.h"
 #include "convert/batch_rows.h"
 #include "convert/line_check.h"
 #include "convert/report_model.h"
@@ -140,6 +143,74 @@ std::string ConverterOnStandardInput(std::string_view bytes) {
     return RunConverterInProcess(bytes, true);
 }
 
+// A file in memory handed out in reads of at most `most` bytes, as a pipe
+// hands out what its writer has written so far.
+class MemorySource : public velmora::ByteSource {
+  public:
+    MemorySource(std::string_view bytes, std::size_t most, bool seekable)
+        : bytes_(bytes), most_(most), seekable_(seekable) {}
+    long long Read(char* buffer, std::size_t size) override {
+        const std::size_t count = std::min({size, most_, bytes_.size() - position_});
+        if (count > 0) {
+            std::memcpy(buffer, bytes_.data() + position_, count);
+        }
+        position_ += count;
+        return static_cast<long long>(count);
+    }
+    bool Seekable() const override { return seekable_; }
+    long long Position() const override { return static_cast<long long>(position_); }
+    bool SeekTo(long long position) override {
+        position_ = static_cast<std::size_t>(position);
+        return true;
+    }
+
+  private:
+    std::string_view bytes_;
+    std::size_t most_;
+    bool seekable_;
+    std::size_t position_ = 0;
+};
+
+class MemoryOutput : public velmora::ResultsOutput {
+  public:
+    bool PutLine(std::string_view angle, std::string_view radians) override {
+        velmora::AppendResultLine(text, angle, radians);
+        return true;
+    }
+    bool PutResults(std::string_view results) override {
+        text.append(results);
+        return true;
+    }
+    bool Flush() override { return true; }
+    std::string text;
+};
+
+// The converter's streaming path with pieces of a few bytes, so that every
+// line end, character and byte-order mark can fall across a piece's end.
+// The sizes come from the input's length, so that each input tries others.
+std::string StreamedInTinyPieces(std::string_view bytes, bool two_threads) {
+    const std::size_t piece = 1 + bytes.size() % 13;
+    MemorySource source(bytes, 1 + bytes.size() % 7, bytes.size() % 2 == 0);
+    MemoryOutput output;
+    velmora::ConvertSettings settings{.piece_size = piece, .parallel = two_threads};
+    if (two_threads) {
+        settings.parallel_after = 0;
+        settings.parallel_block = 1;
+    }
+    if (velmora::ConvertBatchStream(source, output, settings, false) != velmora::StreamEnd::kDone) {
+        Fail("the streaming conversion did not finish");
+    }
+    return output.text;
+}
+
+std::string StreamedOnOneThread(std::string_view bytes) {
+    return StreamedInTinyPieces(bytes, false);
+}
+
+std::string StreamedOnTwoThreads(std::string_view bytes) {
+    return StreamedInTinyPieces(bytes, true);
+}
+
 struct Pipeline {
     const char* name;
     std::string (*run)(std::string_view bytes);
@@ -157,6 +228,8 @@ std::string WindowBatchAndSave(std::string_view bytes) {
 constexpr Pipeline kPipelines[] = {
     {"velmora-convert FILE", ConverterOnFile},
     {"velmora-convert < FILE", ConverterOnStandardInput},
+    {"streamed in tiny pieces, one thread", StreamedOnOneThread},
+    {"streamed in tiny pieces, two threads", StreamedOnTwoThreads},
     {"window batch, then save", WindowBatchAndSave},
 };
 

@@ -71,11 +71,6 @@ TEST(HostileInputs, WhatCannotBeReadIsRefusedWithAMessage) {
     ScratchDirectory dir;
     fs::create_directory(dir / "folder");
     fs::create_symlink("loop", dir / "loop");
-    // 3 GiB of holes: the size alone must refuse it, as reading it would take
-    // the memory of 3 GiB and many seconds.
-    const fs::path sparse = dir / "sparse";
-    WriteFile(sparse, "");
-    fs::resize_file(sparse, std::uintmax_t{3} << 30);
     const struct {
         std::string path;
         std::string reason;
@@ -84,7 +79,6 @@ TEST(HostileInputs, WhatCannotBeReadIsRefusedWithAMessage) {
         {(dir / "missing").string(), "no such file or directory"},
         {(dir / "missing/deeper").string(), "no such file or directory"},
         {(dir / "loop").string(), "too many symbolic links"},
-        {sparse.string(), "larger than 2 GiB"},
         // A device: reading it would never end.
         {"/dev/zero", "not a regular file"},
     };
@@ -94,6 +88,18 @@ TEST(HostileInputs, WhatCannotBeReadIsRefusedWithAMessage) {
         EXPECT_EQ(converted.err, "velmora-convert: " + c.path + ": " + c.reason + "\n");
         EXPECT_EQ(converted.out, "") << c.path;
     }
+}
+
+TEST(HostileInputs, HugeFileIsReadOnlyToItsFirstNul) {
+    ScratchDirectory dir;
+    // An angle, then 3 GiB of holes: the text ends at the first NUL, so the
+    // converter neither refuses the size nor reads the holes.
+    const fs::path sparse = dir / "sparse";
+    WriteFile(sparse, kAngle + "\n");
+    fs::resize_file(sparse, std::uintmax_t{3} << 30);
+    const ChildResult converted = Convert(sparse.string());
+    EXPECT_EQ(converted.exit_code, 0) << converted.err;
+    EXPECT_EQ(converted.out, kAngleLine);
 }
 
 TEST(HostileInputs, NamedPipesAreReadToTheirEndWithoutWaitingForAWriter) {

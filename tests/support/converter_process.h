@@ -52,6 +52,8 @@ struct ChildOptions {
     std::function<void(std::string_view)> on_output = {};
     // RLIMIT_FSIZE for the child; 0 for no limit.
     rlim_t file_size_limit = 0;
+    // RLIMIT_AS for the child (all the memory it may map); 0 for no limit.
+    rlim_t address_space_limit = 0;
     // Whether the child starts with SIGXFSZ ignored, so that a write beyond
     // the limit fails with EFBIG; otherwise the signal has its default
     // action, as in a shell after `ulimit -f`, and ends the process.
@@ -82,6 +84,10 @@ namespace detail {
         ::signal(SIGXFSZ, options.file_size_signal_ignored ? SIG_IGN : SIG_DFL);
         const rlimit limit{options.file_size_limit, options.file_size_limit};
         ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (options.address_space_limit != 0) {
+        const rlimit limit{options.address_space_limit, options.address_space_limit};
+        ::setrlimit(RLIMIT_AS, &limit);
     }
     ::execv(argv[0], argv.data());
     ::_exit(127);

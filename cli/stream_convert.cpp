@@ -1,0 +1,210 @@
+#include "cli/stream_convert.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "convert/results.h"
+#include "text/lines.h"
+
+namespace velmora {
+namespace {
+
+// The size of a cache line: what one thread writes must not share a line
+// with what the other writes, or each write stalls the other core.
+constexpr std::size_t kCacheLine = 64;
+
+// Empties a results buffer and makes room for a block's results at once:
+// a buffer that grew a little with every block would be moved to fresh
+// memory (whose pages the system must clear) each time. Field-book angles
+// give about three bytes of results per byte of input.
+void PrepareResults(std::string& results, std::size_t block_size) {
+    results.clear();
+    results.reserve(block_size * 4);
+}
+
+// A second thread that converts one block at a time into its own results.
+class BlockWorker {
+  public:
+    BlockWorker() : thread_([this] { Run(); }) {}
+    ~BlockWorker() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    BlockWorker(const BlockWorker&) = delete;
+    BlockWorker& operator=(const BlockWorker&) = delete;
+
+    // Hands the worker a copy of the block: the reader reuses its buffer.
+    void Start(std::string_view block, BlockEncoding encoding) {
+        {
+            const std::lock_guard lock(mutex_);
+            job_.block.reserve(block.size() + block.size() / 8);
+            job_.block.assign(block);
+            job_.encoding = encoding;
+            job_.state = State::kQueued;
+        }
+        wake_.notify_all();
+    }
+
+    // Waits for the block's results; they stay valid until the next Start.
+    std::string_view Wait() {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return job_.state == State::kDone; });
+        job_.state = State::kIdle;
+        return job_.results;
+    }
+
+  private:
+    enum class State { kIdle, kQueued, kDone };
+
+    // The worker's own buffers, on cache lines of their own.
+    struct alignas(kCacheLine) Job {
+        std::string block;
+        std::string results;
+        std::string utf8_storage;
+        BlockEncoding encoding = BlockEncoding::kGbk;
+        State state = State::kIdle;
+    };
+
+    void Run() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            wake_.wait(lock, [this] { return stopping_ || job_.state == State::kQueued; });
+            if (stopping_) {
+                return;
+            }
+            // The reading thread touches the job only through Start and Wait,
+            // which wait for the state: the conversion needs no lock.
+            lock.unlock();
+            PrepareResults(job_.results, job_.block.size());
+            AppendResultsOfLines(job_.results,
+                                 GbkTextOfBlock(job_.block, job_.encoding, job_.utf8_storage));
+            lock.lock();
+            job_.state = State::kDone;
+            wake_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    Job job_;
+    std::thread thread_;
+};
+
+// Converts blocks in order: alone while the input is small, then with the
+// worker taking every other block while this thread converts the next, the
+// two results written in input order.
+class ConvertingSink : public BlockSink {
+  public:
+    ConvertingSink(ResultsOutput& output, const ConvertSettings& settings)
+        : output_(output), settings_(settings) {}
+
+    bool Lines(std::string_view block, BlockEncoding encoding) override {
+        converted_ += block.size();
+        if (!settings_.parallel || converted_ <= settings_.parallel_after ||
+            block.size() < settings_.parallel_block) {
+            return Finish() && ConvertHere(block, encoding);
+        }
+        if (worker_ == nullptr) {
+            worker_ = std::make_unique<BlockWorker>();
+        }
+        if (!worker_busy_) {
+            // The worker starts first; this thread's results of the block
+            // before go out while it works.
+            worker_->Start(block, encoding);
+            worker_busy_ = true;
+            return PutHeldResults();
+        }
+        // Both threads convert; the worker's block comes first in the output,
+        // and this one is held until the worker has its next block.
+        PrepareResults(here_.results, block.size());
+        AppendResultsOfLines(here_.results, GbkTextOfBlock(block, encoding, here_.utf8_storage));
+        worker_busy_ = false;
+        held_ = true;
+        return output_.PutResults(worker_->Wait());
+    }
+
+    bool Waiting() override { return Finish() && output_.Flush(); }
+
+    // Writes the results still held, in input order.
+    bool Finish() {
+        if (worker_busy_) {
+            worker_busy_ = false;
+            if (!output_.PutResults(worker_->Wait())) {
+                return false;
+            }
+        }
+        return PutHeldResults();
+    }
+
+  private:
+    bool PutHeldResults() {
+        if (!held_) {
+            return true;
+        }
+        held_ = false;
+        return output_.PutResults(here_.results);
+    }
+
+    // Line by line into the output, which sends a huge line on without
+    // copying it.
+    bool ConvertHere(std::string_view block, BlockEncoding encoding) {
+        LineSplitter lines =
+            LineSplitter::Lines(GbkTextOfBlock(block, encoding, here_.utf8_storage));
+        std::string_view line;
+        while (lines.Next(line)) {
+            here_.radians.clear();
+            AppendRadiansTextOfLine(here_.radians, line);
+            if (!output_.PutLine(line, here_.radians)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // This thread's buffers, apart from the worker's.
+    struct alignas(kCacheLine) Here {
+        std::string results;
+        std::string utf8_storage;
+        std::string radians;
+    };
+
+    ResultsOutput& output_;
+    const ConvertSettings settings_;
+    Here here_;
+    std::size_t converted_ = 0;
+    std::unique_ptr<BlockWorker> worker_;
+    bool worker_busy_ = false;
+    bool held_ = false;  // here_.results wait for the worker's results
+};
+
+}  // namespace
+
+StreamEnd ConvertBatchStream(ByteSource& source, ResultsOutput& output,
+                             const ConvertSettings& settings, bool drain_after_text) {
+    ConvertingSink sink(output, settings);
+    const StreamEnd end = StreamBatchText(source, sink, settings.piece_size, drain_after_text);
+    // Whatever stopped the reading, the blocks converted so far go out.
+    const bool finished = sink.Finish();
+    return end == StreamEnd::kDone && !finished ? StreamEnd::kSinkStopped : end;
+}
+
+long long InputFileSource::Read(char* buffer, std::size_t size) {
+    return file_.Read(buffer, size, error_);
+}
+
+bool InputFileSource::SeekTo(long long position) {
+    if (file_.SeekTo(position)) {
+        return true;
+    }
+    error_ = "read error: cannot go back in the file";
+    return false;
+}
+
+}  // namespace velmora

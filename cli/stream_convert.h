@@ -1,0 +1,59 @@
+// The converter's data path: a batch file read in pieces (batch_stream.h),
+// its lines converted, on two threads once the input is large, and the
+// results written in input order.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "convert/batch_stream.h"
+#include "io/input_file.h"
+
+namespace velmora {
+
+// Where the results go.
+class ResultsOutput {
+  public:
+    virtual ~ResultsOutput() = default;
+    // One results line; false when the output failed.
+    virtual bool PutLine(std::string_view angle, std::string_view radians) = 0;
+    // Results lines already made; false when the output failed.
+    virtual bool PutResults(std::string_view results) = 0;
+    // Passes on everything put so far.
+    virtual bool Flush() = 0;
+};
+
+struct ConvertSettings {
+    std::size_t piece_size = kStreamPieceSize;
+    // The second thread starts only once this much text has been converted:
+    // a small input is done before a thread would have started.
+    std::size_t parallel_after = std::size_t{1} << 20;
+    // A block smaller than this (from a pipe that trickles) is converted on
+    // the reading thread: handing it over would cost more than it saves.
+    std::size_t parallel_block = std::size_t{32} << 10;
+    bool parallel = true;
+};
+
+// Converts the text of one batch file into output. The results are the same
+// bytes whatever the settings.
+StreamEnd ConvertBatchStream(ByteSource& source, ResultsOutput& output,
+                             const ConvertSettings& settings, bool drain_after_text);
+
+// An InputFile as a ByteSource; the reason of a failure is kept.
+class InputFileSource : public ByteSource {
+  public:
+    explicit InputFileSource(InputFile& file) : file_(file) {}
+    long long Read(char* buffer, std::size_t size) override;
+    bool ReadyNow() const override { return file_.ReadyNow(); }
+    bool Seekable() const override { return file_.Seekable(); }
+    long long Position() const override { return file_.Position(); }
+    bool SeekTo(long long position) override;
+    const std::string& Error() const { return error_; }
+
+  private:
+    InputFile& file_;
+    std::string error_;
+};
+
+}  // namespace velmora
