@@ -5,6 +5,7 @@
 #include "cli/converter.h"
 
 #include <cerrno>
+#include <csignal>
 #include <memory>
 #include <optional>
 #include <string>
@@ -91,16 +92,35 @@ int UsageError(std::string_view message) {
 // only when everything has been written.
 class Output : public ResultsOutput {
   public:
+    // Standard output without a path, or for "-"; a path that names one of
+    // the process's own descriptors (/dev/stdout, /dev/fd/N) is written
+    // through that descriptor, as a redirection would be: replacing the file
+    // behind it would destroy whatever the caller had written there before.
+    // Any other path is replaced atomically.
     explicit Output(const std::optional<std::string>& path)
-        : name_(path ? *path : std::string("standard output")) {
-        if (path) {
-            file_ = std::make_unique<AtomicFileWriter>(*path);
+        : name_(path && *path != "-" ? *path : std::string("standard output")) {
+        if (path && *path != "-") {
+            descriptor_ = OwnDescriptorNamedBy(*path);
+            if (descriptor_ < 0) {
+                file_ = std::make_unique<AtomicFileWriter>(*path);
+            }
         }
         buffer_.reserve(kFlushSize + kBufferSlack);
     }
 
-    // Creates the temporary file behind -o; standard output is already open.
-    bool Open() { return file_ == nullptr || file_->Open() || Fail(file_->Error()); }
+    // Creates the temporary file behind -o; a descriptor is already open,
+    // unless the program was started with standard output closed.
+    bool Open() {
+        if (file_ != nullptr) {
+            return file_->Open() || Fail(file_->Error());
+        }
+        return !StartedClosed(descriptor_) ||
+               Fail("is closed (the program was started without it)");
+    }
+
+    // Whether the output failed because its reader went away (a closed pipe:
+    // `velmora-convert big.txt | head`), which ends a program quietly.
+    bool ReaderGone() const { return reader_gone_; }
 
     std::string& Buffer() { return buffer_; }
 
@@ -156,7 +176,11 @@ class Output : public ResultsOutput {
         if (file_ != nullptr) {
             return file_->Write(bytes) || Fail(file_->Error());
         }
-        return WriteAllToDescriptor(kStandardOutput, bytes) || Fail(SystemErrorText(errno));
+        if (WriteAllToDescriptor(descriptor_, bytes)) {
+            return true;
+        }
+        reader_gone_ = errno == EPIPE;
+        return Fail(SystemErrorText(errno));
     }
 
     bool Fail(std::string reason) {
@@ -166,11 +190,37 @@ class Output : public ResultsOutput {
     }
 
     std::string name_;
+    int descriptor_ = kStandardOutput;  // when there is no file_
     std::unique_ptr<AtomicFileWriter> file_;
     std::string buffer_;
     std::string error_;
     bool failed_ = false;
+    bool reader_gone_ = false;
 };
+
+// Ends the program as standard tools end when the reader of their output
+// goes away: by the broken-pipe signal, quietly, so the shell sees the
+// status it expects (128 + SIGPIPE) and prints nothing. The converter
+// ignores the signal while it writes, so that the failed write could be
+// told apart from the other failures first.
+int EndForGoneReader() {
+#ifdef SIGPIPE
+    std::signal(SIGPIPE, SIG_DFL);
+    std::raise(SIGPIPE);
+    return 128 + SIGPIPE;  // only if the signal is blocked
+#else
+    return kExitFailure;
+#endif
+}
+
+// Reports a failed output, or ends quietly when its reader went away.
+int OutputFailed(const Output& output) {
+    if (output.ReaderGone()) {
+        return EndForGoneReader();
+    }
+    Complain(output.Failure());
+    return kExitFailure;
+}
 
 struct Options {
     std::vector<std::string> files;
@@ -226,15 +276,22 @@ std::optional<Request> ParseArguments(const std::vector<std::string>& args, Opti
 // Opens a FILE argument ("-" is standard input); false with the reason.
 bool OpenInput(const std::string& file, InputFile& input, std::string& error) {
     if (file == "-") {
-        input.UseStandardInput();
-        return true;
+        return input.UseStandardInput(error);
+    }
+    if (file.empty()) {
+        error = "no file has an empty name";
+        return false;
     }
     return input.Open(file, error);
 }
 
-// The name messages give a FILE argument.
+// The name messages give a FILE argument; an empty one is shown quoted, as
+// otherwise the message would begin with its colon.
 std::string InputName(const std::string& file) {
-    return file == "-" ? std::string("standard input") : file;
+    if (file == "-") {
+        return "standard input";
+    }
+    return file.empty() ? std::string("''") : file;
 }
 
 // Reports a FILE that could not be read.
@@ -282,8 +339,7 @@ void ConvertAngles(const std::vector<std::string>& angles, Output& output) {
 int Convert(const Options& options) {
     Output output(options.output_path);
     if (!output.Open()) {
-        Complain(output.Failure());
-        return kExitFailure;
+        return OutputFailed(output);
     }
     bool read_failed = false;
     bool written = true;
@@ -295,8 +351,7 @@ int Convert(const Options& options) {
         written = ConvertFiles(options.files, output, read_failed);
     }
     if (!written) {
-        Complain(output.Failure());
-        return kExitFailure;
+        return OutputFailed(output);
     }
     if (read_failed && output.WritesToFile()) {
         // Results missing a file must not take the place of earlier, whole
@@ -305,8 +360,7 @@ int Convert(const Options& options) {
         return kExitFailure;
     }
     if (!output.Finish()) {
-        Complain(output.Failure());
-        return kExitFailure;
+        return OutputFailed(output);
     }
     return read_failed ? kExitFailure : kExitOk;
 }
@@ -335,10 +389,15 @@ class CheckingSink : public BlockSink {
     bool Waiting() override { return true; }  // each block's findings are out already
 
     bool Found() const { return found_; }
+    bool ReaderGone() const { return reader_gone_; }
 
   private:
     bool Fail() {
-        Complain("standard output: " + SystemErrorText(errno));
+        if (errno == EPIPE) {
+            reader_gone_ = true;
+        } else {
+            Complain("standard output: " + SystemErrorText(errno));
+        }
         return false;
     }
 
@@ -346,11 +405,16 @@ class CheckingSink : public BlockSink {
     std::string findings_;
     std::size_t next_line_ = 1;
     bool found_ = false;
+    bool reader_gone_ = false;
 };
 
 // Lists the findings of every file on standard output, one file at a time.
 // Exit status 1 when there was any, or when a file could not be read.
 int Check(const std::vector<std::string>& files) {
+    if (StartedClosed(kStandardOutput)) {
+        Complain("standard output: is closed (the program was started without it)");
+        return kExitFailure;
+    }
     bool found = false;
     bool read_failed = false;
     for (const std::string& file : files) {
@@ -365,7 +429,7 @@ int Check(const std::vector<std::string>& files) {
         const StreamEnd end = StreamBatchText(source, sink, kStreamPieceSize, file == "-");
         found = found || sink.Found();
         if (end == StreamEnd::kSinkStopped) {
-            return kExitFailure;
+            return sink.ReaderGone() ? EndForGoneReader() : kExitFailure;
         }
         if (end == StreamEnd::kReadFailed) {
             ReportUnreadable(file, source.Error(), read_failed);
@@ -378,6 +442,9 @@ int Check(const std::vector<std::string>& files) {
 int PrintText(std::string_view text) {
     if (WriteAllToDescriptor(kStandardOutput, text)) {
         return kExitOk;
+    }
+    if (errno == EPIPE) {
+        return EndForGoneReader();
     }
     Complain("standard output: " + SystemErrorText(errno));
     return kExitFailure;

@@ -60,7 +60,7 @@ std::string SystemErrorText(int err) {
         case EPIPE:
             return "broken pipe";
         case EBADF:
-            return "output is closed";
+            return "descriptor is closed";
         default:
             return "system error " + std::to_string(err);
     }

@@ -3,7 +3,11 @@
 // checked.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cctype>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -324,10 +328,71 @@ TEST_F(ConverterTest, FailedWriteIsReportedWithExit1) {
     const Result full = Run({input}, "", Sink::kDevFull);
     EXPECT_EQ(full.exit_code, 1);
     EXPECT_EQ(full.err, "velmora-convert: standard output: no space left on device\n");
+}
 
-    const Result closed = Run({input}, "", Sink::kClosedPipe);
-    EXPECT_EQ(closed.exit_code, 1);
-    EXPECT_EQ(closed.err, "velmora-convert: standard output: broken pipe\n");
+// `velmora-convert big.txt | head -1`: once the reader has gone, the converter
+// ends as standard tools do, by the broken-pipe signal and without a word, in
+// every mode that writes to standard output.
+TEST_F(ConverterTest, GoneReaderEndsTheConverterQuietlyAsStandardToolsEnd) {
+    const std::string input = Fixture("a.txt", kTwoLines).string();
+    for (const std::vector<std::string>& args : {std::vector<std::string>{input},
+                                                 {"--check", input},
+                                                 {"-a", "1"},
+                                                 {"-o", "-", input},
+                                                 {"--version"}}) {
+        const Result closed = Run(args, "", Sink::kClosedPipe);
+        EXPECT_EQ(closed.exit_code, -1) << args.front();
+        EXPECT_EQ(closed.signal, SIGPIPE) << args.front();
+        EXPECT_EQ(closed.err, "") << args.front();
+    }
+}
+
+// The descriptors a caller hands over, and the names that stand for them.
+TEST_F(ConverterTest, OutputNamesOfOwnDescriptorsWriteThroughThem) {
+    // "-" is standard output, not a file named "-".
+    const Result dash = Run({"-o", "-", "-a", "1"}, "", Sink::kFile);
+    EXPECT_EQ(dash.exit_code, 0);
+    EXPECT_EQ(dash.out, "0.01745329251944\n");
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "-"));
+
+    // { echo pre; velmora-convert -o /dev/stdout ...; echo post; } >> log
+    // appends to the log as a redirection would, instead of replacing it
+    // with the converter's output alone.
+    for (const std::string name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+        const std::string log = (dir_ / "log.txt").string();
+        WriteFile(log, "pre\n");
+        const std::string shell = "{ " + std::string(VELMORA_CONVERT_EXE) + " -o " + name +
+                                  " -a 1; echo post; } >> '" + log + "'";
+        EXPECT_EQ(std::system(shell.c_str()), 0) << name;
+        EXPECT_EQ(ReadFile(log), "pre\n0.01745329251944\npost\n") << name;
+    }
+}
+
+// What happened, in words: a closed standard input or output, an empty name.
+TEST_F(ConverterTest, ClosedStreamsAndEmptyNamesAreReportedAsSuch) {
+    const std::string input = Fixture("a.txt", kTwoLines).string();
+    const struct {
+        const char* shell;
+        const char* message;
+    } cases[] = {
+        {" < /dev/null <&-",
+         "velmora-convert: standard input: is closed (the program was started "
+         "without it)\n"},
+        {" - <&-",
+         "velmora-convert: standard input: is closed (the program was started without "
+         "it)\n"},
+        {" -a 1 >&-",
+         "velmora-convert: standard output: is closed (the program was started "
+         "without it)\n"},
+        {" ''", "velmora-convert: '': no file has an empty name\n"},
+    };
+    const std::string err = (dir_ / "err.txt").string();
+    for (const auto& c : cases) {
+        const std::string shell = std::string(VELMORA_CONVERT_EXE) + c.shell + " 2> '" + err + "'";
+        const int status = std::system(shell.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.shell;
+        EXPECT_EQ(ReadFile(err), c.message) << c.shell;
+    }
 }
 
 }  // namespace
