@@ -91,13 +91,16 @@ run_converter() {
 }
 
 # Everything below the windows, as the project's own CMake files build it.
+# Called as a condition, where set -e does not apply: each step says itself
+# whether it failed.
 build_target() {
     local target="$1" toolchain options=()
     toolchain="$(toolchain_of "$target")"
     [[ -n "$toolchain" ]] && options+=(-DCMAKE_TOOLCHAIN_FILE="$toolchain")
     cmake -S "$source_dir" -B "$build_dir/$target/build" "${options[@]}" \
-        -DVELMORA_UI=OFF -DVELMORA_TESTS=OFF -DVELMORA_WERROR=ON >/dev/null
-    cmake --build "$build_dir/$target/build" -j"$(nproc)" --target velmora-convert >/dev/null
+        -DVELMORA_UI=OFF -DVELMORA_TESTS=OFF -DVELMORA_WERROR=ON >/dev/null || return 1
+    cmake --build "$build_dir/$target/build" -j"$(nproc)" --target velmora-convert \
+        >"$build_dir/$target/build.log" 2>&1 || { tail -n 40 "$build_dir/$target/build.log"; return 1; }
 }
 
 # Writes "exit N" and the messages of one run to failures.txt, so that the
@@ -129,22 +132,31 @@ run_failures() {
     cp kept.txt out.kept.txt
 }
 
+# Notes a conversion that did not exit with 0 in out.status, which is
+# compared with the other outputs and must stay empty on x86-64.
+note_status() {
+    echo "$1: exit $2" >>out.status
+}
+
 # Converts every input in each way; the outputs go to out.* files beside them.
 run_conversions() {
     local target="$1" input status
+    : >out.status
     for input in angles.txt 角度.txt angles_lf.txt angles_crlf.txt fullwidth_utf8.txt \
         fullwidth_gbk.txt; do
-        run_converter "$target" "$input" >"out.file.$input"
-        run_converter "$target" <"$input" >"out.stdin.$input"
-        cat "$input" | run_converter "$target" >"out.pipe.$input"
-        run_converter "$target" -o "结果.$input" "$input"
-        mv "结果.$input" "out.o.$input"
+        run_converter "$target" "$input" >"out.file.$input" || note_status "file $input" $?
+        run_converter "$target" <"$input" >"out.stdin.$input" || note_status "stdin $input" $?
+        cat "$input" | run_converter "$target" >"out.pipe.$input" || note_status "pipe $input" $?
+        run_converter "$target" -o "结果.$input" "$input" || note_status "-o $input" $?
+        mv "结果.$input" "out.o.$input" || note_status "-o $input made no file" 1
         status=0
         run_converter "$target" --check "$input" >"out.check.$input" || status=$?
         echo "exit $status" >>"out.check.$input"
     done
-    run_converter "$target" angles_lf.txt - fullwidth_gbk.txt <fullwidth_utf8.txt >out.all
-    run_converter "$target" -a "１２３．４５６７８９" -a 123.456789 -a "-0.3" >out.angles
+    run_converter "$target" angles_lf.txt - fullwidth_gbk.txt <fullwidth_utf8.txt >out.all ||
+        note_status "three inputs" $?
+    run_converter "$target" -a "１２３．４５６７８９" -a 123.456789 -a "-0.3" >out.angles ||
+        note_status "-a" $?
 }
 
 # Runs one target in a folder of its own holding copies of the inputs.
@@ -212,6 +224,11 @@ main() {
     for target in "${targets[@]}"; do
         run_target "$target" || failed=1
     done
+    if [[ -s "$build_dir/x86-64/run/out.status" ]]; then
+        echo "x86-64: conversions failed:" >&2
+        cat "$build_dir/x86-64/run/out.status" >&2
+        failed=1
+    fi
     for target in "${targets[@]:1}"; do
         compare_target "$target" || failed=1
     done
