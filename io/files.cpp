@@ -27,45 +27,6 @@
 
 namespace velmora {
 
-std::string SystemErrorText(int err) {
-    switch (err) {
-        case ENOENT:
-            return "no such file or directory";
-        case ENOTDIR:
-            return "a part of the path is not a directory";
-        case EISDIR:
-            return "is a directory";
-        case EACCES:
-        case EPERM:
-            return "permission denied";
-        case ENOSPC:
-            return "no space left on device";
-        case EDQUOT:
-            return "disk quota exceeded";
-        case EROFS:
-            return "read-only file system";
-        case EFBIG:
-            return "file too large";
-        case ENAMETOOLONG:
-            return "file name too long";
-        case ELOOP:
-            return "too many symbolic links";
-        case EIO:
-            return "input/output error";
-        case EMFILE:
-        case ENFILE:
-            return "too many open files";
-        case ENOMEM:
-            return "out of memory";
-        case EPIPE:
-            return "broken pipe";
-        case EBADF:
-            return "descriptor is closed";
-        default:
-            return "system error " + std::to_string(err);
-    }
-}
-
 namespace {
 
 bool Refuse(std::string& error, std::string reason) {

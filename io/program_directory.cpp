@@ -8,6 +8,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "io/windows_names.h"
 #else
 #include <unistd.h>
 #endif
@@ -23,17 +25,27 @@ std::string DirectoryOfPath(std::string_view path, char separator, PathEncoding 
 
 #ifdef _WIN32
 
-// The path is limited to MAX_PATH (260 bytes, terminator included); a longer
-// one is truncated by the system and gives no usable directory.
+// The path comes as UTF-16 and is kept as UTF-8, the encoding of every name
+// the io layer takes on Windows. It may be longer than MAX_PATH, so the
+// buffer grows until the system no longer cuts it short.
 std::optional<std::string> FindExecutableDirectory() {
-    char buffer[MAX_PATH];
-    const DWORD length = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
-    if (length == 0 || length >= sizeof buffer) {
-        return std::nullopt;
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD size = static_cast<DWORD>(path.size());
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), size);
+        if (length == 0) {
+            return std::nullopt;
+        }
+        if (length < size) {
+            path.resize(length);
+            break;
+        }
+        if (path.size() >= 32768) {  // the longest path Windows has
+            return std::nullopt;
+        }
+        path.resize(path.size() * 2);
     }
-    // The path is in the ANSI code page, GBK for this program: a 0x5C in the
-    // second byte of a character is no separator.
-    return DirectoryOfPath(std::string_view(buffer, length), '\\', PathEncoding::kGbk);
+    return DirectoryOfPath(Utf8FromWide(path), '\\', PathEncoding::kSingleByte);
 }
 
 #else

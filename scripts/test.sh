@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test (window tests headless), in three
+# Builds everything and runs every test (window tests headless), in four
 # passes:
 #   1. the normal build and the whole test suite;
 #   2. everything rebuilt with AddressSanitizer and UndefinedBehaviorSanitizer
 #      and the whole test suite again: any report fails the run;
 #   3. each libFuzzer target for a short while on its seed corpus (needs clang
-#      with libFuzzer, which this script installs).
+#      with libFuzzer, which this script installs);
+#   4. everything below the windows cross-built for 32-bit x86 and 64-bit ARM
+#      Linux and 64-bit Windows, run there under qemu and wine, and compared
+#      byte for byte with x86-64 (scripts/cross_check.sh).
 # VELMORA_QUICK=1 stops after the first pass, for a quick check while
-# developing; CI runs all three.
+# developing; CI runs all four.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
@@ -21,6 +24,10 @@ packages=(cmake make g++ libgtest-dev libbenchmark-dev qt6-base-dev qt6-translat
     libxcb1-dev fonts-wqy-microhei xvfb xauth openbox desktop-file-utils man-db groff-base
     python3)
 [ "$quick" = 1 ] || packages+=(clang libclang-rt-14-dev)
+# The cross pass: compilers for the other targets, and qemu and wine to run
+# their programs.
+[ "$quick" = 1 ] || packages+=(g++-i686-linux-gnu g++-aarch64-linux-gnu
+    g++-mingw-w64-x86-64-posix qemu-user wine64 googletest)
 ensure_packages "${packages[@]}"
 
 build=${VELMORA_BUILD_DIR:-build}
@@ -62,25 +69,28 @@ probe=$(mktemp -d)
 trap 'rm -rf "$probe"' EXIT
 echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' \
     >"$probe/probe.cpp"
-if ! clang++ -fsanitize=fuzzer,address "$probe/probe.cpp" -o "$probe/probe" 2>/dev/null; then
+if clang++ -fsanitize=fuzzer,address "$probe/probe.cpp" -o "$probe/probe" 2>/dev/null; then
+    cmake -S . -B "$fuzz_build" -DCMAKE_CXX_COMPILER=clang++ -DVELMORA_WERROR="$werror" \
+        -DVELMORA_FUZZ=ON -DVELMORA_SANITIZE=ON -DVELMORA_UI=OFF -DVELMORA_TESTS=OFF
+    cmake --build "$fuzz_build" -j"$jobs"
+    for surface in number_text lines batch extended_steps; do
+        # New inputs go to the build folder; the committed seeds stay as they are.
+        corpus="$fuzz_build/corpus/$surface"
+        mkdir -p "$corpus" "$fuzz_build/findings"
+        echo "-- fuzz_$surface"
+        dictionary=()
+        [ -f "fuzz/$surface.dict" ] && dictionary=(-dict="fuzz/$surface.dict")
+        "$fuzz_build/fuzz/fuzz_$surface" -max_total_time="$VELMORA_FUZZ_SECONDS" -timeout=10 \
+            -print_final_stats=1 "${dictionary[@]}" \
+            -artifact_prefix="$fuzz_build/findings/$surface-" "$corpus" "fuzz/corpus/$surface" \
+            2>"$fuzz_build/fuzz_$surface.log" ||
+            { tail -n 60 "$fuzz_build/fuzz_$surface.log" >&2; exit 1; }
+        grep -E '^stat::number_of_executed_units|^Done' "$fuzz_build/fuzz_$surface.log"
+    done
+else
     echo "clang++ with libFuzzer is not available: the fuzz pass was skipped" >&2
-    exit 0
 fi
-cmake -S . -B "$fuzz_build" -DCMAKE_CXX_COMPILER=clang++ -DVELMORA_WERROR="$werror" \
-    -DVELMORA_FUZZ=ON -DVELMORA_SANITIZE=ON -DVELMORA_UI=OFF -DVELMORA_TESTS=OFF
-cmake --build "$fuzz_build" -j"$jobs"
-for surface in number_text lines batch extended_steps; do
-    # New inputs go to the build folder; the committed seeds stay as they are.
-    corpus="$fuzz_build/corpus/$surface"
-    mkdir -p "$corpus" "$fuzz_build/findings"
-    echo "-- fuzz_$surface"
-    dictionary=()
-    [ -f "fuzz/$surface.dict" ] && dictionary=(-dict="fuzz/$surface.dict")
-    "$fuzz_build/fuzz/fuzz_$surface" -max_total_time="$VELMORA_FUZZ_SECONDS" -timeout=10 \
-        -print_final_stats=1 "${dictionary[@]}" \
-        -artifact_prefix="$fuzz_build/findings/$surface-" "$corpus" "fuzz/corpus/$surface" \
-        2>"$fuzz_build/fuzz_$surface.log" ||
-        { tail -n 60 "$fuzz_build/fuzz_$surface.log" >&2; exit 1; }
-    grep -E '^stat::number_of_executed_units|^Done' "$fuzz_build/fuzz_$surface.log"
-done
+
+echo "== Pass 4: the same bytes on 32-bit x86, 64-bit ARM and Windows"
+bash scripts/cross_check.sh "$build-cross"
 echo "All passes succeeded."

@@ -73,7 +73,7 @@ run_on() {
         i686) qemu-i386 -L /usr/i686-linux-gnu "$@" ;;
         aarch64) qemu-aarch64 -L /usr/aarch64-linux-gnu "$@" ;;
         windows)
-            WINEDEBUG=-all WINEPREFIX="$build_dir/wineprefix" "$(wine_program)" "$@" ;;
+            WINEDEBUG=-all WINEPREFIX="${WINEPREFIX:-$build_dir/wineprefix}" "$(wine_program)" "$@" ;;
     esac
 }
 

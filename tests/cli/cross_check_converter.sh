@@ -1,0 +1,238 @@
+#!/usr/bin/env bash
+# The converter's bytes on every target: builds core, text, io, convert and
+# velmora-convert with -Wall -Wextra -Werror for
+#
+#   x86-64    the build machine: the reference
+#   i686      32-bit x86 Linux, run under qemu-i386
+#   aarch64   64-bit ARM Linux, run under qemu-aarch64
+#   windows   64-bit Windows (MinGW-w64), run under wine
+#
+# and has each target's converter convert the bundled examples/angles.txt
+# and generated files (LF and CR LF angles, full-width digits in UTF-8 and
+# in GBK; see cross_check_inputs.cpp) given as a file argument, on standard
+# input from a file and from a pipe, and with -o; checks them with --check;
+# and makes it fail in a table of ways (missing input, a directory, -o into
+# a missing folder, onto a directory, under a file, with an input missing).
+# Every output, exit status and message must equal x86-64's byte for byte,
+# -o must leave no temporary file, and the file kept by a failed -o must
+# keep its bytes. Installs its Debian packages when missing. Exits non-zero
+# on any failure or difference.
+#
+# Usage: tests/cli/cross_check_converter.sh [build dir] [angles per ASCII file]
+#   build dir   default /tmp/velmora-cross-converter (kept for reuse)
+#   angles      default 150000; the full-width files get a third as many
+set -euo pipefail
+
+readonly source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+readonly build_dir="$(mkdir -p "${1:-/tmp/velmora-cross-converter}" && cd "${1:-/tmp/velmora-cross-converter}" && pwd)"
+readonly per_file="${2:-150000}"
+readonly targets=(x86-64 i686 aarch64 windows)
+
+readonly packages=(cmake make g++ g++-i686-linux-gnu g++-aarch64-linux-gnu
+    g++-mingw-w64-x86-64-posix qemu-user wine64)
+
+# Another process may hold the dpkg lock for a while; retry until it is free.
+install_missing_packages() {
+    local missing=()
+    for package in "${packages[@]}"; do
+        dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+    done
+    ((${#missing[@]} == 0)) && return 0
+    echo "installing ${missing[*]}"
+    for attempt in 1 2 3 4 5 6 7 8 9 10; do
+        if apt-get update -qq && DEBIAN_FRONTEND=noninteractive \
+            apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null; then
+            return 0
+        fi
+        echo "apt-get failed (attempt $attempt), retrying in 30 s" >&2
+        sleep 30
+    done
+    return 1
+}
+
+wine_program() {
+    if command -v wine64 >/dev/null; then
+        echo wine64
+    elif [[ -x /usr/lib/wine/wine64 ]]; then
+        echo /usr/lib/wine/wine64
+    else
+        echo wine
+    fi
+}
+
+toolchain_of() {
+    case "$1" in
+        x86-64) ;;
+        i686) echo "$source_dir/cmake/toolchains/i686-linux-gnu.cmake" ;;
+        aarch64) echo "$source_dir/cmake/toolchains/aarch64-linux-gnu.cmake" ;;
+        windows) echo "$source_dir/cmake/toolchains/x86_64-w64-mingw32.cmake" ;;
+    esac
+}
+
+converter_of() {
+    local suffix=""
+    [[ "$1" == windows ]] && suffix=.exe
+    echo "$build_dir/$1/build/cli/velmora-convert$suffix"
+}
+
+# Runs the target's converter with the arguments. Wine is told that Unix
+# names are UTF-8, so that a Chinese file name arrives as it does on Linux.
+run_converter() {
+    local target="$1"
+    shift
+    local converter
+    converter="$(converter_of "$target")"
+    case "$target" in
+        x86-64) "$converter" "$@" ;;
+        i686) qemu-i386 -L /usr/i686-linux-gnu "$converter" "$@" ;;
+        aarch64) qemu-aarch64 -L /usr/aarch64-linux-gnu "$converter" "$@" ;;
+        windows) LC_ALL=C.UTF-8 "$(wine_program)" "$converter" "$@" ;;
+    esac
+}
+
+# Everything below the windows, as the project's own CMake files build it.
+# Called as a condition, where set -e does not apply: each step says itself
+# whether it failed.
+build_target() {
+    local target="$1" toolchain options=()
+    toolchain="$(toolchain_of "$target")"
+    [[ -n "$toolchain" ]] && options+=(-DCMAKE_TOOLCHAIN_FILE="$toolchain")
+    cmake -S "$source_dir" -B "$build_dir/$target/build" "${options[@]}" \
+        -DVELMORA_UI=OFF -DVELMORA_TESTS=OFF -DVELMORA_WERROR=ON >/dev/null || return 1
+    cmake --build "$build_dir/$target/build" -j"$(nproc)" --target velmora-convert \
+        >"$build_dir/$target/build.log" 2>&1 || { tail -n 40 "$build_dir/$target/build.log"; return 1; }
+}
+
+# Writes "exit N" and the messages of one run to failures.txt, so that the
+# exit status and the short reasons are compared too.
+record_failure() {
+    local target="$1" label="$2"
+    shift 2
+    local status=0
+    run_converter "$target" "$@" >/dev/null 2>"stderr.txt" || status=$?
+    {
+        echo "== $label: exit $status"
+        cat stderr.txt
+    } >>failures.txt
+}
+
+# The ways a conversion fails, in a folder of the target's own.
+run_failures() {
+    local target="$1"
+    mkdir -p folder
+    printf 'kept\r\n' >kept.txt
+    record_failure "$target" "missing input" missing.txt
+    record_failure "$target" "directory as input" folder
+    record_failure "$target" "-o in a missing folder" -o missing/out.txt angles_lf.txt
+    record_failure "$target" "-o onto a directory" -o folder angles_lf.txt
+    record_failure "$target" "-o under a file" -o kept.txt/out.txt angles_lf.txt
+    record_failure "$target" "-o with an input missing" -o kept.txt angles_lf.txt missing.txt
+    record_failure "$target" "unknown option" --no-such-option
+    record_failure "$target" "-a with a FILE" -a 1 angles_lf.txt
+    cp kept.txt out.kept.txt
+}
+
+# Notes a conversion that did not exit with 0 in out.status, which is
+# compared with the other outputs and must stay empty on x86-64.
+note_status() {
+    echo "$1: exit $2" >>out.status
+}
+
+# Converts every input in each way; the outputs go to out.* files beside them.
+run_conversions() {
+    local target="$1" input status
+    : >out.status
+    for input in angles.txt 角度.txt angles_lf.txt angles_crlf.txt fullwidth_utf8.txt \
+        fullwidth_gbk.txt; do
+        run_converter "$target" "$input" >"out.file.$input" || note_status "file $input" $?
+        run_converter "$target" <"$input" >"out.stdin.$input" || note_status "stdin $input" $?
+        cat "$input" | run_converter "$target" >"out.pipe.$input" || note_status "pipe $input" $?
+        run_converter "$target" -o "结果.$input" "$input" || note_status "-o $input" $?
+        mv "结果.$input" "out.o.$input" || note_status "-o $input made no file" 1
+        status=0
+        run_converter "$target" --check "$input" >"out.check.$input" || status=$?
+        echo "exit $status" >>"out.check.$input"
+    done
+    run_converter "$target" angles_lf.txt - fullwidth_gbk.txt <fullwidth_utf8.txt >out.all ||
+        note_status "three inputs" $?
+    run_converter "$target" -a "１２３．４５６７８９" -a 123.456789 -a "-0.3" >out.angles ||
+        note_status "-a" $?
+}
+
+# Runs one target in a folder of its own holding copies of the inputs.
+run_target() {
+    local target="$1" folder="$build_dir/$1/run"
+    rm -rf "$folder"
+    mkdir -p "$folder"
+    cp "$build_dir"/inputs/* "$folder"/
+    (
+        cd "$folder"
+        run_conversions "$target"
+        run_failures "$target"
+        # No temporary file of -o may be left beside its target.
+        if ls -A | grep -q '\.tmp$'; then
+            echo "$target: temporary files left behind: $(ls -A | grep '\.tmp$')" >&2
+            exit 1
+        fi
+    )
+}
+
+make_inputs() {
+    mkdir -p "$build_dir/inputs"
+    g++ -std=c++20 -O2 -Wall -Wextra -Werror -o "$build_dir/cross_check_inputs" \
+        "$source_dir/tests/cli/cross_check_inputs.cpp"
+    "$build_dir/cross_check_inputs" "$build_dir/inputs" "$per_file"
+    cp "$source_dir/examples/angles.txt" "$build_dir/inputs/angles.txt"
+    # A Chinese file name, given on the command line.
+    cp "$source_dir/examples/angles.txt" "$build_dir/inputs/角度.txt"
+}
+
+# Compares every out.* file of a target with x86-64's.
+compare_target() {
+    local target="$1" reference="$build_dir/x86-64/run" folder="$build_dir/$1/run"
+    local files=0 bytes=0 differing=0 name
+    for name in $(cd "$reference" && ls out.* failures.txt); do
+        files=$((files + 1))
+        bytes=$((bytes + $(wc -c <"$reference/$name")))
+        if ! cmp -s "$reference/$name" "$folder/$name"; then
+            echo "$target: $name DIFFERS from x86-64:" >&2
+            diff <(od -An -c "$reference/$name" | head -n 2000) \
+                <(od -An -c "$folder/$name" | head -n 2000) | head -n 10 >&2 || true
+            differing=$((differing + 1))
+        fi
+    done
+    echo "$target: $files outputs ($bytes bytes) compared, $differing differ"
+    ((differing == 0))
+}
+
+main() {
+    install_missing_packages
+    export WINEDEBUG=-all
+    export WINEPREFIX="${WINEPREFIX:-$build_dir/wineprefix}"
+    make_inputs
+    echo "inputs: $(cat "$build_dir"/inputs/angles_*.txt "$build_dir"/inputs/fullwidth_*.txt |
+        wc -l) generated lines"
+    local target failed=0
+    for target in "${targets[@]}"; do
+        if ! build_target "$target"; then
+            echo "$target: build FAILED" >&2
+            return 1
+        fi
+    done
+    # The first start of wine sets up its prefix and talks about it.
+    "$(wine_program)" cmd /c exit >/dev/null 2>&1 || true
+    for target in "${targets[@]}"; do
+        run_target "$target" || failed=1
+    done
+    if [[ -s "$build_dir/x86-64/run/out.status" ]]; then
+        echo "x86-64: conversions failed:" >&2
+        cat "$build_dir/x86-64/run/out.status" >&2
+        failed=1
+    fi
+    for target in "${targets[@]:1}"; do
+        compare_target "$target" || failed=1
+    done
+    return "$failed"
+}
+
+main
