@@ -1,5 +1,12 @@
 #include "convert/batch_rows.h"
 
+#include <exception>
+#include <limits>
+#include <optional>
+#include <stop_token>
+#include <system_error>
+#include <thread>
+
 #include "convert/results.h"
 #include "convert/texts.h"
 #include "convert/utf8_text.h"
@@ -27,30 +34,111 @@ void ForEachLine(std::string_view text, Visit&& visit) {
 }
 
 // What a batch will add to a list: its rows and, as an upper bound, the
-// arena bytes they take (each radians text counted at its longest).
+// arena bytes they take (each radians text counted at its longest); and where
+// a second thread may take over: the first line that starts in the second
+// half of the text's bytes, with the rows and stored bytes in front of it.
+// Found by the same cutting as the rows themselves, it lies behind a line
+// end, on a character boundary. split_row 0: there is no such line (one line,
+// say), and the batch stays on one thread.
 struct BatchSize {
     std::size_t rows = 0;
     std::size_t stored_bytes = 0;
+    std::size_t split_row = 0;
+    std::size_t split_byte = 0;
+    std::size_t stored_bytes_before_split = 0;
 };
 
 BatchSize MeasureBatch(std::string_view text) {
     BatchSize size;
     const std::size_t radians_bytes = ReportModel::StoredCellSize(kMaxNumberTextSize);
-    ForEachLine(text, [&size, radians_bytes](std::string_view line) {
+    const std::size_t middle = text.size() / 2;
+    ForEachLine(text, [&](std::string_view line) {
+        const auto start = static_cast<std::size_t>(line.data() - text.data());
+        if (size.split_row == 0 && size.rows != 0 && start >= middle) {
+            size.split_row = size.rows;
+            size.split_byte = start;
+            size.stored_bytes_before_split = size.stored_bytes;
+        }
         ++size.rows;
         size.stored_bytes += ReportModel::StoredCellSize(line.size()) + radians_bytes;
     });
     return size;
 }
 
-void AppendRowsOfLines(ReportModel& list, std::string_view text) {
+using AppendRadians = void (*)(std::string& out, std::string_view line);
+
+void AppendRowsOfLines(ReportModel& list, std::string_view text, AppendRadians append_radians) {
     std::string radians;  // one buffer for every row's text
     radians.reserve(kMaxNumberTextSize);
-    ForEachLine(text, [&list, &radians](std::string_view line) {
+    ForEachLine(text, [&](std::string_view line) {
         radians.clear();
-        AppendRadiansTextOfLine(radians, line);
+        append_radians(radians, line);
         list.AppendRow({line, radians});
     });
+}
+
+// How often a thread writing a run looks whether the other has failed: often
+// enough to stop within a millisecond, rarely enough to cost nothing.
+constexpr std::size_t kRowsBetweenStopChecks = 4096;
+
+// Writes the rows of the first rows lines of text, unless stop is requested.
+void WriteRowsOfLines(ReportModel::RowWriter& writer, std::string_view text, std::size_t rows,
+                      AppendRadians append_radians, std::stop_token stop) {
+    std::string radians;
+    radians.reserve(kMaxNumberTextSize);
+    LineSplitter lines = LineSplitter::Lines(text);
+    std::string_view line;
+    for (std::size_t row = 0; row < rows && lines.Next(line); ++row) {
+        if (row % kRowsBetweenStopChecks == 0 && stop.stop_requested()) {
+            return;
+        }
+        radians.clear();
+        append_radians(radians, line);
+        writer.Put({line, radians});
+    }
+}
+
+// Converts the batch as two runs, the second on a thread of its own. A
+// failure on either thread reaches the caller once both have stopped.
+void ConvertOnTwoThreads(ReportModel& list, std::string_view text, const BatchSize& size,
+                         AppendRadians append_radians) {
+    const ReportModel::RowRun first{size.split_row, size.stored_bytes_before_split};
+    const ReportModel::RowRun second{size.rows - size.split_row,
+                                     size.stored_bytes - size.stored_bytes_before_split};
+    list.ReserveRows(size.rows, ReportModel::StoredSizeOfTwoParts(first, second));
+    ReportModel::TwoWriters writers = list.OpenRowsInTwoParts(first, second);
+    // The second run's lines start at the split: the line cutting restarts
+    // there exactly as it goes on there, since it never looks behind the
+    // start of a line.
+    const std::string_view second_text = text.substr(size.split_byte);
+    std::exception_ptr second_failure;
+    const auto write_second = [&](std::stop_token stop) {
+        try {
+            WriteRowsOfLines(writers.second, second_text, second.rows, append_radians, stop);
+        } catch (...) {
+            second_failure = std::current_exception();
+        }
+    };
+    {
+        std::optional<std::jthread> worker;
+        try {
+            worker.emplace(write_second);
+        } catch (const std::system_error&) {
+            // No thread to be had: this one writes both runs.
+        }
+        // Should this throw, leaving the block asks the worker to stop and
+        // waits for it before the rows are dropped.
+        WriteRowsOfLines(writers.first, text, first.rows, append_radians, {});
+        if (worker) {
+            worker->join();
+        } else {
+            write_second({});
+        }
+    }
+    if (second_failure) {
+        std::rethrow_exception(second_failure);
+    }
+    list.CloseRowsInTwoParts(writers);
 }
 
 }  // namespace
@@ -61,6 +149,14 @@ std::vector<ReportColumn> ResultsColumns() {
 }
 
 void ConvertLinesIntoList(ReportModel& list, std::string_view text) {
+    BatchWork work;
+    if (std::thread::hardware_concurrency() < 2) {
+        work.min_lines_for_two_threads = std::numeric_limits<std::size_t>::max();
+    }
+    ConvertLinesIntoList(list, text, work);
+}
+
+void ConvertLinesIntoList(ReportModel& list, std::string_view text, const BatchWork& work) {
     const ReportModel::Extent before = list.StoredExtent();
     try {
         std::string converted;  // the GBK form of a UTF-8 file
@@ -69,8 +165,12 @@ void ConvertLinesIntoList(ReportModel& list, std::string_view text) {
         // final size: growing it by doubling would hold the old and the
         // doubled storage at once, beside the file's text.
         const BatchSize size = MeasureBatch(gbk);
-        list.ReserveRows(size.rows, size.stored_bytes);
-        AppendRowsOfLines(list, gbk);
+        if (size.split_row != 0 && size.rows >= work.min_lines_for_two_threads) {
+            ConvertOnTwoThreads(list, gbk, size, work.append_radians);
+        } else {
+            list.ReserveRows(size.rows, size.stored_bytes);
+            AppendRowsOfLines(list, gbk, work.append_radians);
+        }
     } catch (...) {
         // All or nothing: the rows of this batch go again before the view
         // hears of any of them (it is told only once the handler returns).

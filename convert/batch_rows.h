@@ -5,12 +5,14 @@
 // batch code without a display.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "convert/report_model.h"
+#include "convert/results.h"
 
 namespace velmora {
 
@@ -24,7 +26,23 @@ std::vector<ReportColumn> ResultsColumns();
 // text. All or nothing: when memory runs out (std::bad_alloc, or
 // std::length_error for more rows than a view can count) the list keeps only
 // the rows it had and the exception goes on to the caller.
+// A batch of many lines is converted on two threads at once, each taking
+// about half of the text; the rows are the same either way.
 void ConvertLinesIntoList(ReportModel& list, std::string_view text);
+
+// Batches of fewer lines stay on the calling thread: they take at most a few
+// milliseconds there, less than a second thread could save.
+inline constexpr std::size_t kMinLinesForTwoThreads = 100'000;
+
+// How ConvertLinesIntoList shares out its work. The tests take the second
+// thread to small texts, and let a line's conversion fail on either thread.
+struct BatchWork {
+    // Fewer lines than this stay on the calling thread.
+    std::size_t min_lines_for_two_threads = kMinLinesForTwoThreads;
+    // Appends the radians text of one line.
+    void (*append_radians)(std::string& out, std::string_view line) = AppendRadiansTextOfLine;
+};
+void ConvertLinesIntoList(ReportModel& list, std::string_view text, const BatchWork& work);
 
 // Hands the results file's text to write in order, in pieces of about a
 // mebibyte (a line longer than that goes alone, as it is), so the whole text

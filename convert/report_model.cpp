@@ -80,6 +80,40 @@ std::string_view CellOrEmpty(std::span<const std::string_view> cells, std::size_
     return column < cells.size() ? cells[column] : std::string_view();
 }
 
+std::size_t RecordSizeOf(std::span<const std::string_view> cells, std::size_t columns) {
+    std::size_t size = 0;
+    for (std::size_t column = 0; column < columns; ++column) {
+        size += LengthSize(CellOrEmpty(cells, column).size()) + CellOrEmpty(cells, column).size();
+    }
+    return size;
+}
+
+// Writes a row's record at out and returns its end: the cells' lengths, then
+// their bytes.
+char* WriteRecord(char* out, std::span<const std::string_view> cells, std::size_t columns) {
+    for (std::size_t column = 0; column < columns; ++column) {
+        out = PutLength(out, CellOrEmpty(cells, column).size());
+    }
+    for (std::size_t column = 0; column < columns; ++column) {
+        const std::string_view cell = CellOrEmpty(cells, column);
+        if (!cell.empty()) {
+            std::memcpy(out, cell.data(), cell.size());
+            out += cell.size();
+        }
+    }
+    return out;
+}
+
+// The second of two runs written at once starts on a cache line of its own,
+// so the two threads never write to the same line of the arena: a line
+// written by both would travel between the cores on every store.
+constexpr std::size_t kCacheLine = 64;
+
+std::size_t RoundUpToCacheLine(const char* base, std::size_t offset) {
+    const auto address = reinterpret_cast<std::uintptr_t>(base) + offset;
+    return offset + (kCacheLine - address % kCacheLine) % kCacheLine;
+}
+
 }  // namespace
 
 ReportModel::ReportModel(std::vector<ReportColumn> columns, QObject* parent)
@@ -129,6 +163,53 @@ void ReportModel::ReserveRows(std::size_t rows, std::size_t stored_bytes) {
 
 std::size_t ReportModel::StoredCellSize(std::size_t cell_bytes) {
     return LengthSize(cell_bytes) + cell_bytes;
+}
+
+ReportModel::RowWriter::RowWriter(const ReportModel& list, std::size_t first_byte,
+                                  std::size_t most_bytes, std::uint64_t* offsets, std::size_t rows)
+    : arena_(list.arena_.get()),
+      columns_(list.columns_.size()),
+      at_(first_byte),
+      end_(first_byte + most_bytes),
+      next_offset_(offsets),
+      offsets_end_(offsets + rows) {}
+
+void ReportModel::RowWriter::Put(std::span<const std::string_view> cells) {
+    // Checked on every row, at the cost of two comparisons: a run whose
+    // measure disagreed with its lines would otherwise write over the other
+    // run's records.
+    if (IsFull() || end_ - at_ < RecordSizeOf(cells, columns_)) {
+        throw std::logic_error("a row beyond the rows or bytes of its run");
+    }
+    *next_offset_++ = at_;
+    at_ = static_cast<std::size_t>(WriteRecord(arena_ + at_, cells, columns_) - arena_);
+}
+
+std::size_t ReportModel::StoredSizeOfTwoParts(RowRun first, RowRun second) {
+    return first.most_bytes + (kCacheLine - 1) + second.most_bytes;
+}
+
+ReportModel::TwoWriters ReportModel::OpenRowsInTwoParts(RowRun first, RowRun second) {
+    const std::size_t rows = first.rows + second.rows;
+    ReserveRows(rows, StoredSizeOfTwoParts(first, second));
+    ScheduleAnnouncement();
+    // Within the capacity just reserved: neither allocates nor throws.
+    const std::size_t first_row = row_offsets_.size();
+    row_offsets_.resize(first_row + rows);
+    const std::size_t second_start =
+        RoundUpToCacheLine(arena_.get(), arena_size_ + first.most_bytes);
+    std::uint64_t* offsets = row_offsets_.data() + first_row;
+    // The row offsets need no such care: the first writer reaches the line
+    // the two runs share in its last rows, the second in its first rows.
+    return {RowWriter(*this, arena_size_, first.most_bytes, offsets, first.rows),
+            RowWriter(*this, second_start, second.most_bytes, offsets + first.rows, second.rows)};
+}
+
+void ReportModel::CloseRowsInTwoParts(const TwoWriters& writers) {
+    if (!writers.first.IsFull() || !writers.second.IsFull()) {
+        throw std::logic_error("a run was not written to its end");
+    }
+    arena_size_ = writers.second.at_;
 }
 
 ReportModel::Extent ReportModel::StoredExtent() const {
@@ -283,11 +364,7 @@ bool ReportModel::AnyPointsIntoArena(std::span<const std::string_view> cells) co
 }
 
 std::size_t ReportModel::RecordSize(std::span<const std::string_view> cells) const {
-    std::size_t size = 0;
-    for (std::size_t column = 0; column < columns_.size(); ++column) {
-        size += StoredCellSize(CellOrEmpty(cells, column).size());
-    }
-    return size;
+    return RecordSizeOf(cells, columns_.size());
 }
 
 void ReportModel::MakeArenaRoom(std::size_t bytes) {
@@ -318,18 +395,8 @@ void ReportModel::MakeRowRoom() {
 
 // Needs room for the record (MakeArenaRoom); allocates nothing.
 void ReportModel::AppendRecord(std::span<const std::string_view> cells) {
-    char* out = arena_.get() + arena_size_;
-    for (std::size_t column = 0; column < columns_.size(); ++column) {
-        out = PutLength(out, CellOrEmpty(cells, column).size());
-    }
-    for (std::size_t column = 0; column < columns_.size(); ++column) {
-        const std::string_view cell = CellOrEmpty(cells, column);
-        if (!cell.empty()) {
-            std::memcpy(out, cell.data(), cell.size());
-            out += cell.size();
-        }
-    }
-    arena_size_ = static_cast<std::size_t>(out - arena_.get());
+    const char* end = WriteRecord(arena_.get() + arena_size_, cells, columns_.size());
+    arena_size_ = static_cast<std::size_t>(end - arena_.get());
 }
 
 void ReportModel::ScheduleAnnouncement() {

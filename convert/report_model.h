@@ -13,9 +13,33 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace velmora {
+
+// Leaves the elements that resize() adds uninitialised, as new T does: the
+// writers of a batch set every row's offset themselves, and zeroing tens of
+// megabytes first would only cost time.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <class U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>& /*other*/) noexcept {}
+    template <class U>
+    void construct(U* at) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* at, Args&&... args) {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
 
 // One column of a report list: its title (UTF-8), width in pixels and the
 // alignment of its cells.
@@ -64,6 +88,58 @@ class ReportModel : public QAbstractTableModel {
     void SetCellText(int row, int column, std::string_view text);
     // A cell's bytes; a missing row or column gives the empty text.
     std::string_view CellText(int row, int column) const;
+
+    // Writes the records of a run of rows into its own part of the arena, so
+    // that two threads can fill one batch at once (see OpenRowsInTwoParts).
+    // Allocates nothing.
+    class RowWriter {
+      public:
+        // Writes the next row of the run (missing cells empty, extra ones
+        // dropped). Throws std::logic_error, writing nothing, for a row
+        // beyond the run's rows or bytes.
+        void Put(std::span<const std::string_view> cells);
+        void Put(std::initializer_list<std::string_view> cells) {
+            Put(std::span(cells.begin(), cells.size()));
+        }
+
+      private:
+        friend class ReportModel;
+        RowWriter(const ReportModel& list, std::size_t first_byte, std::size_t most_bytes,
+                  std::uint64_t* offsets, std::size_t rows);
+        bool IsFull() const { return next_offset_ == offsets_end_; }
+
+        char* arena_;
+        std::size_t columns_;
+        std::size_t at_;   // where the next record goes
+        std::size_t end_;  // the first byte beyond the run's part
+        std::uint64_t* next_offset_;
+        std::uint64_t* offsets_end_;
+    };
+    // A run of rows and the most arena bytes their records take (the sum of
+    // StoredCellSize over their cells, or more).
+    struct RowRun {
+        std::size_t rows = 0;
+        std::size_t most_bytes = 0;
+    };
+    struct TwoWriters {
+        RowWriter first;
+        RowWriter second;
+    };
+    // The arena bytes two runs may take in all: what ReserveRows needs for
+    // OpenRowsInTwoParts to allocate nothing.
+    static std::size_t StoredSizeOfTwoParts(RowRun first, RowRun second);
+    // Stores the rows of both runs behind the last row, their records still
+    // to be written, one writer per run; the writers may run on two threads
+    // at once. Throws as ReserveRows does, and then stores nothing. The rows
+    // must not be read, nor others appended, until CloseRowsInTwoParts;
+    // TruncateTo may drop them at any time once no writer runs.
+    TwoWriters OpenRowsInTwoParts(RowRun first, RowRun second);
+    // Ends the two runs once both writers are done. Each has to have written
+    // all of its rows (std::logic_error otherwise). The space the first run
+    // did not use stays unused in front of the second, like the old record
+    // of a moved row.
+    void CloseRowsInTwoParts(const TwoWriters& writers);
+
     // Every stored row, announced to the view or not yet.
     int StoredRowCount() const;
     // Announces the rows appended since the last announcement in one step.
@@ -97,8 +173,9 @@ class ReportModel : public QAbstractTableModel {
     std::unique_ptr<char[]> arena_;
     std::size_t arena_size_ = 0;
     std::size_t arena_capacity_ = 0;
-    std::vector<std::uint64_t> row_offsets_;  // where each row's record starts
-    int announced_rows_ = 0;                  // rows the view has been told about
+    // Where each row's record starts.
+    std::vector<std::uint64_t, UninitialisedAllocator<std::uint64_t>> row_offsets_;
+    int announced_rows_ = 0;  // rows the view has been told about
     bool publish_scheduled_ = false;
 };
 

@@ -6,9 +6,14 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <algorithm>
+#include <limits>
+#include <mutex>
 #include <new>
+#include <random>
+#include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "convert/batch_rows.h"
@@ -151,7 +156,7 @@ TEST(BatchRowsTest, BatchWithoutMemoryLeavesTheListAsItWas) {
     // With memory the same batch lists behind the rows that were there.
     ConvertLinesIntoList(list, batch);
     EXPECT_EQ(list.StoredRowCount(), 100002);
-    EXPECT_EQ(JoinedRows(list), before + ConverterResults(batch));
+    EXPECT_TRUE(JoinedRows(list) == before + ConverterResults(batch));  // megabytes to print
 }
 
 TEST(BatchRowsTest, SaveHandsOnPiecesThatJoinToTheConvertersText) {
@@ -187,6 +192,147 @@ TEST(BatchRowsTest, ListsComeAndGoWithoutAnEventLoop) {
         ReportModel list = NewList();
         ConvertLinesIntoList(list, "1\r\n2\r\n");
         ASSERT_EQ(list.StoredRowCount(), 2);
+    }
+}
+
+// The same batch on one thread and on two: the work split from the smallest
+// batch on, and the radians step noting on which threads it ran.
+std::mutex converting_threads_mutex;
+std::set<std::thread::id> converting_threads;
+
+void NoteThreadAndAppendRadians(std::string& out, std::string_view line) {
+    {
+        const std::lock_guard lock(converting_threads_mutex);
+        converting_threads.insert(std::this_thread::get_id());
+    }
+    AppendRadiansTextOfLine(out, line);
+}
+
+constexpr BatchWork kOneThread{std::numeric_limits<std::size_t>::max(), AppendRadiansTextOfLine};
+constexpr BatchWork kTwoThreads{0, NoteThreadAndAppendRadians};
+
+// Converts text on two threads into list and returns how many threads did
+// the converting.
+std::size_t ConvertOnTwoThreads(ReportModel& list, std::string_view text) {
+    {
+        const std::lock_guard lock(converting_threads_mutex);
+        converting_threads.clear();
+    }
+    ConvertLinesIntoList(list, text, kTwoThreads);
+    const std::lock_guard lock(converting_threads_mutex);
+    return converting_threads.size();
+}
+
+// The places where the two threads' share of the text may begin: the middle
+// of the text is swept across each, with lines of filler on either side, and
+// the rows must be those of one thread wherever the text is cut.
+struct CutCase {
+    const char* name;
+    std::string spot;
+};
+
+const CutCase kCutCases[] = {
+    {"CR LF", "1\r\n2\r\n"},
+    {"lone LF and empty lines", "1\n\n\r\n2\n"},
+    {"lone CR inside a line", "1\r\r2\r\r\n"},
+    {"CR LF as the second byte of a pair", "1\xB0\r\n2\xB0\r\n\r\n"},
+    {"LF behind a lead byte", "1\xB0\n\xB0\n2\n"},
+    {"two-byte characters and ideographic spaces", "\xA1\xA1 1 \xA1\xA1\r\n\xB2\xE2\xD5\xBE\r\n"},
+    {"lead byte at the very end", "1\r\n\xB0"},
+    {"very long line", std::string(50000, '7') + "\r\n"},
+};
+
+TEST(BatchRowsTest, TwoThreadsListTheRowsOfOneWhereverTheTextIsCut) {
+    constexpr std::string_view kFiller = "5.5\n";
+    for (const CutCase& c : kCutCases) {
+        SCOPED_TRACE(c.name);
+        bool ran_on_two_threads = false;
+        // Filler of 40 bytes in all, shared out anew at each step, so that
+        // the middle of the text passes every byte of the spot.
+        for (std::size_t left = 0; left <= 40; ++left) {
+            std::string text;
+            while (text.size() < left) {
+                text += kFiller;
+            }
+            text.resize(left);
+            text += c.spot;
+            for (std::size_t right = 0; right < 40 - left; right += kFiller.size()) {
+                text += kFiller;
+            }
+            ReportModel one = NewList();
+            ConvertLinesIntoList(one, text, kOneThread);
+            ReportModel two = NewList();
+            ran_on_two_threads |= ConvertOnTwoThreads(two, text) == 2;
+            ASSERT_EQ(Column(two, 0), Column(one, 0)) << "left filler " << left;
+            ASSERT_EQ(Column(two, 1), Column(one, 1)) << "left filler " << left;
+        }
+        EXPECT_TRUE(ran_on_two_threads);
+    }
+}
+
+// Bytes that make line ends and characters: CR, LF, lead bytes, the
+// ideographic space's byte, blanks and the digits of angles.
+std::string RandomText(std::mt19937& random) {
+    static constexpr std::string_view kBytes = "\r\r\n\n\n\xB0\xA1\xA1  ..0123456789";
+    std::uniform_int_distribution<std::size_t> length(0, 120);
+    std::uniform_int_distribution<std::size_t> pick(0, kBytes.size() - 1);
+    std::string text(length(random), '\0');
+    for (char& byte : text) {
+        byte = kBytes[pick(random)];
+    }
+    return text;
+}
+
+TEST(BatchRowsTest, TwoThreadsListTheRowsOfOneForRandomTexts) {
+    // Two batches into each list, so that the second also goes behind rows
+    // that two threads wrote.
+    std::mt19937 random(20261212);
+    for (int i = 0; i < 3000; ++i) {
+        const std::string first = RandomText(random);
+        const std::string second = RandomText(random);
+        ReportModel one = NewList();
+        ReportModel two = NewList();
+        for (const std::string& text : {first, second}) {
+            ConvertLinesIntoList(one, text, kOneThread);
+            ConvertOnTwoThreads(two, text);
+        }
+        ASSERT_EQ(JoinedRows(two), JoinedRows(one))
+            << ::testing::PrintToString(first) << " then " << ::testing::PrintToString(second);
+        ASSERT_EQ(Column(two, 0), Column(one, 0));
+    }
+}
+
+// The radians step running out of memory on the line "fail", on whichever
+// thread converts it.
+void FailingAppendRadians(std::string& out, std::string_view line) {
+    if (line == "fail") {
+        throw std::bad_alloc();
+    }
+    AppendRadiansTextOfLine(out, line);
+}
+
+TEST(BatchRowsTest, FailureOnEitherThreadLeavesTheListAsItWas) {
+    const std::string half = AnglesText(1000);
+    const struct {
+        const char* name;
+        std::string text;
+    } kCases[] = {
+        {"first thread", "fail\n" + half + half},
+        {"second thread", half + half + "fail\n"},
+        {"both threads", "fail\n" + half + half + "fail\n"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ReportModel list = NewList();
+        ConvertLinesIntoList(list, half, kOneThread);
+        const std::string before = JoinedRows(list);
+        EXPECT_THROW(ConvertLinesIntoList(list, c.text, {0, FailingAppendRadians}), std::bad_alloc);
+        EXPECT_EQ(list.StoredRowCount(), 1000);
+        EXPECT_TRUE(JoinedRows(list) == before);
+
+        // The list goes on as if the batch had never been.
+        ConvertLinesIntoList(list, half, {0, AppendRadiansTextOfLine});
+        EXPECT_TRUE(JoinedRows(list) == before + ConverterResults(half));
     }
 }
 

@@ -2,6 +2,8 @@
 // through replacement, and the view hears of appended rows in one step.
 #include <QSignalSpy>
 #include <QTest>
+#include <stdexcept>
+#include <string>
 
 #include "convert/report_model.h"
 
@@ -109,6 +111,56 @@ class ReportModelTest : public QObject {
         QCOMPARE(removed.at(0).at(2).toInt(), 1);
         QCOMPARE(model.rowCount(), 0);
         QCOMPARE(model.StoredRowCount(), 0);
+    }
+
+    void rowsWrittenInTwoPartsAreAnnouncedOnceClosed() {
+        ReportModel model({{"a", 150, Qt::AlignLeft}, {"b", 150, Qt::AlignHCenter}});
+        model.AppendRow({"0", "zero"});
+        QTRY_COMPARE(model.rowCount(), 1);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        const std::string long_cell(300, 'x');  // its length takes two bytes
+        const ReportModel::RowRun first{2, 2 * ReportModel::StoredCellSize(long_cell.size()) + 4};
+        const ReportModel::RowRun second{1, ReportModel::StoredCellSize(3) + 1};
+        ReportModel::TwoWriters writers = model.OpenRowsInTwoParts(first, second);
+        writers.second.Put({"3"});  // the second part first: neither waits for the other
+        writers.first.Put({long_cell, "1"});
+        writers.first.Put({"2", long_cell});
+        model.CloseRowsInTwoParts(writers);
+        QCOMPARE(model.StoredRowCount(), 4);
+        QCOMPARE(model.CellText(1, 0), std::string_view(long_cell));
+        QCOMPARE(model.CellText(2, 1), std::string_view(long_cell));
+        QCOMPARE(model.CellText(3, 0), std::string_view("3"));
+        QCOMPARE(model.CellText(3, 1), std::string_view());
+        QTRY_COMPARE(inserted.count(), 1);
+        QCOMPARE(inserted.at(0).at(1).toInt(), 1);
+        QCOMPARE(inserted.at(0).at(2).toInt(), 3);
+
+        // Rows appended afterwards follow them.
+        QCOMPARE(model.AppendRow({"4", "four"}), 4);
+        QCOMPARE(model.CellText(3, 0), std::string_view("3"));
+        QCOMPARE(model.CellText(4, 1), std::string_view("four"));
+    }
+
+    void partsOverrunOrUnfinishedAreRefusedAndDroppedUnannounced() {
+        ReportModel model({{"a", 150, Qt::AlignLeft}, {"b", 150, Qt::AlignHCenter}});
+        model.AppendRow({"0", "zero"});
+        QTRY_COMPARE(model.rowCount(), 1);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        const ReportModel::Extent before = model.StoredExtent();
+        ReportModel::TwoWriters writers = model.OpenRowsInTwoParts({1, 4}, {1, 4});
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, writers.first.Put({"12", "3"}));  // 5 bytes
+        writers.first.Put({"1", "2"});
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, writers.first.Put({"1", "2"}));  // a 2nd row
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, model.CloseRowsInTwoParts(writers));
+
+        model.TruncateTo(before);
+        QCoreApplication::processEvents();
+        QCOMPARE(inserted.count(), 0);
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.StoredRowCount(), 1);
+        QCOMPARE(model.AppendRow({"1", "one"}), 1);
+        QCOMPARE(model.CellText(0, 1), std::string_view("zero"));
+        QCOMPARE(model.CellText(1, 1), std::string_view("one"));
     }
 };
 
