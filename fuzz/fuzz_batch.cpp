@@ -224,6 +224,15 @@ std::string WindowBatchAndSave(std::string_view bytes) {
     return velmora::JoinedRows(list);
 }
 
+// The same on two threads, which large batches take: the text is split at
+// the line nearest its middle whatever its size.
+std::string WindowBatchOnTwoThreadsAndSave(std::string_view bytes) {
+    velmora::ReportModel list(velmora::ResultsColumns());
+    velmora::ConvertLinesIntoList(list, velmora::BatchTextOfFile(bytes),
+                                  velmora::BatchWork{.min_lines_for_two_threads = 0});
+    return velmora::JoinedRows(list);
+}
+
 // Every pipeline that turns a file into results.
 constexpr Pipeline kPipelines[] = {
     {"velmora-convert FILE", ConverterOnFile},
@@ -231,6 +240,7 @@ constexpr Pipeline kPipelines[] = {
     {"streamed in tiny pieces, one thread", StreamedOnOneThread},
     {"streamed in tiny pieces, two threads", StreamedOnTwoThreads},
     {"window batch, then save", WindowBatchAndSave},
+    {"window batch on two threads, then save", WindowBatchOnTwoThreadsAndSave},
 };
 
 // Reads the results against the lines they came from: each line comes back
