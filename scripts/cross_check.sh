@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The same digits on every machine: builds the engine, the number text, the
 # file code, the batch pipeline and velmora-convert for 32-bit x86 Linux
-# (under qemu-i386), 64-bit ARM Linux (under qemu-aarch64) and 64-bit Windows
+# (under qemu-i386, and the converter on the kernel itself), 64-bit ARM Linux
+# (under qemu-aarch64) and 64-bit Windows
 # (MinGW-w64, under wine), with warnings as errors, and checks each against
 # x86-64 in three steps:
 #

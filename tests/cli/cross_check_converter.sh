@@ -3,7 +3,8 @@
 # velmora-convert with -Wall -Wextra -Werror for
 #
 #   x86-64    the build machine: the reference
-#   i686      32-bit x86 Linux, run under qemu-i386
+#   i686      32-bit x86 Linux, run by the x86-64 kernel itself where it runs
+#             32-bit programs (its real x87 unit), otherwise under qemu-i386
 #   aarch64   64-bit ARM Linux, run under qemu-aarch64
 #   windows   64-bit Windows (MinGW-w64), run under wine
 #
@@ -75,6 +76,27 @@ converter_of() {
     echo "$build_dir/$1/build/cli/velmora-convert$suffix"
 }
 
+# A 32-bit x86 program runs on the x86-64 kernel itself, through the cross
+# toolchain's loader, where the kernel takes 32-bit programs: that is the
+# real unit and fast. qemu-i386 is the fallback; it does not run the
+# converter's second thread reliably (its emulated futexes can stall the
+# first wait for good), so the native way is preferred.
+i686_loader=/usr/i686-linux-gnu/lib/ld-linux.so.2
+run_i686() {
+    local program="$1"
+    shift
+    if [[ -z "${i686_native:-}" ]]; then
+        i686_native=no
+        "$i686_loader" --library-path /usr/i686-linux-gnu/lib "$program" --version \
+            >/dev/null 2>&1 && i686_native=yes
+    fi
+    if [[ "$i686_native" == yes ]]; then
+        "$i686_loader" --library-path /usr/i686-linux-gnu/lib "$program" "$@"
+    else
+        timeout 600 qemu-i386 -L /usr/i686-linux-gnu "$program" "$@"
+    fi
+}
+
 # Runs the target's converter with the arguments. Wine is told that Unix
 # names are UTF-8, so that a Chinese file name arrives as it does on Linux.
 run_converter() {
@@ -84,7 +106,7 @@ run_converter() {
     converter="$(converter_of "$target")"
     case "$target" in
         x86-64) "$converter" "$@" ;;
-        i686) qemu-i386 -L /usr/i686-linux-gnu "$converter" "$@" ;;
+        i686) run_i686 "$converter" "$@" ;;
         aarch64) qemu-aarch64 -L /usr/aarch64-linux-gnu "$converter" "$@" ;;
         windows) LC_ALL=C.UTF-8 "$(wine_program)" "$converter" "$@" ;;
     esac
