@@ -97,9 +97,12 @@ class BlockWorker {
     std::thread thread_;
 };
 
-// Converts blocks in order: alone while the input is small, then with the
-// worker taking every other block while this thread converts the next, the
-// two results written in input order.
+// Converts blocks in order: alone while the input is small, then on two
+// workers that take the blocks in turn while this thread only reads and
+// writes. Reading and writing are a small part of the work, so the two
+// converting threads keep both cores busy; with this thread converting every
+// other block itself, its reads and writes held the other core idle for a
+// third of the time.
 class ConvertingSink : public BlockSink {
   public:
     ConvertingSink(ResultsOutput& output, const ConvertSettings& settings)
@@ -111,47 +114,42 @@ class ConvertingSink : public BlockSink {
             block.size() < settings_.parallel_block) {
             return Finish() && ConvertHere(block, encoding);
         }
-        if (worker_ == nullptr) {
-            worker_ = std::make_unique<BlockWorker>();
+        // The worker whose turn it is has the block before last, if any:
+        // those results go out first, and the other worker's block after
+        // them at the next turn, which keeps the input's order.
+        Turn& turn = turns_[next_];
+        next_ = 1 - next_;
+        if (turn.worker == nullptr) {
+            turn.worker = std::make_unique<BlockWorker>();
         }
-        if (!worker_busy_) {
-            // The worker starts first; this thread's results of the block
-            // before go out while it works.
-            worker_->Start(block, encoding);
-            worker_busy_ = true;
-            return PutHeldResults();
+        if (turn.busy && !output_.PutResults(turn.worker->Wait())) {
+            turn.busy = false;
+            return false;
         }
-        // Both threads convert; the worker's block comes first in the output,
-        // and this one is held until the worker has its next block.
-        PrepareResults(here_.results, block.size());
-        AppendResultsOfLines(here_.results, GbkTextOfBlock(block, encoding, here_.utf8_storage));
-        worker_busy_ = false;
-        held_ = true;
-        return output_.PutResults(worker_->Wait());
+        turn.worker->Start(block, encoding);
+        turn.busy = true;
+        return true;
     }
 
     bool Waiting() override { return Finish() && output_.Flush(); }
 
-    // Writes the results still held, in input order.
+    // Writes the results still being made, in input order: the older block
+    // is the one of the worker whose turn comes next.
     bool Finish() {
-        if (worker_busy_) {
-            worker_busy_ = false;
-            if (!output_.PutResults(worker_->Wait())) {
-                return false;
+        for (int i = 0; i < 2; ++i) {
+            Turn& turn = turns_[next_];
+            next_ = 1 - next_;
+            if (turn.busy) {
+                turn.busy = false;
+                if (!output_.PutResults(turn.worker->Wait())) {
+                    return false;
+                }
             }
         }
-        return PutHeldResults();
+        return true;
     }
 
   private:
-    bool PutHeldResults() {
-        if (!held_) {
-            return true;
-        }
-        held_ = false;
-        return output_.PutResults(here_.results);
-    }
-
     // Line by line into the output, which sends a huge line on without
     // copying it.
     bool ConvertHere(std::string_view block, BlockEncoding encoding) {
@@ -168,20 +166,24 @@ class ConvertingSink : public BlockSink {
         return true;
     }
 
-    // This thread's buffers, apart from the worker's.
+    // This thread's buffers, apart from the workers'.
     struct alignas(kCacheLine) Here {
-        std::string results;
         std::string utf8_storage;
         std::string radians;
+    };
+
+    // A worker and whether it holds a block whose results are not out yet.
+    struct Turn {
+        std::unique_ptr<BlockWorker> worker;
+        bool busy = false;
     };
 
     ResultsOutput& output_;
     const ConvertSettings settings_;
     Here here_;
     std::size_t converted_ = 0;
-    std::unique_ptr<BlockWorker> worker_;
-    bool worker_busy_ = false;
-    bool held_ = false;  // here_.results wait for the worker's results
+    Turn turns_[2];
+    int next_ = 0;  // the worker whose turn comes next
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The converter's data path: a batch file read in pieces (batch_stream.h),
-// its lines converted, on two threads once the input is large, and the
-// results written in input order.
+// its lines converted, by two worker threads in turn once the input is
+// large, and the results written in input order.
 #pragma once
 
 #include <cstddef>
@@ -26,9 +26,10 @@ class ResultsOutput {
 
 struct ConvertSettings {
     std::size_t piece_size = kStreamPieceSize;
-    // The second thread starts only once this much text has been converted:
-    // a small input is done before a thread would have started.
-    std::size_t parallel_after = std::size_t{1} << 20;
+    // The workers start only once this much text (the first piece) has been
+    // converted here: a small input is done before a thread would have
+    // started.
+    std::size_t parallel_after = kStreamPieceSize;
     // A block smaller than this (from a pipe that trickles) is converted on
     // the reading thread: handing it over would cost more than it saves.
     std::size_t parallel_block = std::size_t{32} << 10;
