@@ -300,9 +300,11 @@ void ReportUnreadable(const std::string& file, const std::string& error, bool& r
     read_failed = true;
 }
 
-// Converts every file in turn; a file that cannot be read is reported and
-// skipped. Returns false only when the output failed.
-bool ConvertFiles(const std::vector<std::string>& files, Output& output, bool& read_failed) {
+// Runs stream on every FILE in turn ("-" is standard input); a file that
+// cannot be opened or read is reported and the next one taken. Stops, and
+// returns false, when what stream feeds stopped (its output failed).
+template <class Stream>
+bool StreamEachFile(const std::vector<std::string>& files, bool& read_failed, Stream&& stream) {
     for (const std::string& file : files) {
         InputFile input;
         std::string error;
@@ -311,19 +313,26 @@ bool ConvertFiles(const std::vector<std::string>& files, Output& output, bool& r
             continue;
         }
         InputFileSource source(input);
-        // Standard input is read to its end even behind a NUL, so that a
-        // second "-" finds nothing more, as when it was read whole.
-        switch (ConvertBatchStream(source, output, ConvertSettings{}, file == "-")) {
-            case StreamEnd::kDone:
-                break;
-            case StreamEnd::kReadFailed:
-                ReportUnreadable(file, source.Error(), read_failed);
-                break;
-            case StreamEnd::kSinkStopped:
-                return false;
+        const StreamEnd end = stream(file, source);
+        if (end == StreamEnd::kSinkStopped) {
+            return false;
+        }
+        if (end == StreamEnd::kReadFailed) {
+            ReportUnreadable(file, source.Error(), read_failed);
         }
     }
     return true;
+}
+
+// Converts every file in turn. Returns false only when the output failed.
+bool ConvertFiles(const std::vector<std::string>& files, Output& output, bool& read_failed) {
+    return StreamEachFile(
+        files, read_failed, [&output](const std::string& file, InputFileSource& source) {
+            // Standard input is read to its end even behind a
+            // NUL, so that a second "-" finds nothing more, as
+            // when it was read whole.
+            return ConvertBatchStream(source, output, ConvertSettings{}, file == "-");
+        });
 }
 
 // An argument arrives in the terminal's encoding; it is read as the window
@@ -417,23 +426,18 @@ int Check(const std::vector<std::string>& files) {
     }
     bool found = false;
     bool read_failed = false;
-    for (const std::string& file : files) {
-        InputFile input;
-        std::string error;
-        if (!OpenInput(file, input, error)) {
-            ReportUnreadable(file, error, read_failed);
-            continue;
-        }
-        InputFileSource source(input);
-        CheckingSink sink(InputName(file));
-        const StreamEnd end = StreamBatchText(source, sink, kStreamPieceSize, file == "-");
-        found = found || sink.Found();
-        if (end == StreamEnd::kSinkStopped) {
-            return sink.ReaderGone() ? EndForGoneReader() : kExitFailure;
-        }
-        if (end == StreamEnd::kReadFailed) {
-            ReportUnreadable(file, source.Error(), read_failed);
-        }
+    bool reader_gone = false;
+    const bool listed = StreamEachFile(
+        files, read_failed,
+        [&found, &reader_gone](const std::string& file, InputFileSource& source) {
+            CheckingSink sink(InputName(file));
+            const StreamEnd end = StreamBatchText(source, sink, kStreamPieceSize, file == "-");
+            found = found || sink.Found();
+            reader_gone = sink.ReaderGone();
+            return end;
+        });
+    if (!listed) {
+        return reader_gone ? EndForGoneReader() : kExitFailure;
     }
     return found || read_failed ? kExitFailure : kExitOk;
 }

@@ -8,7 +8,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +23,7 @@
 #include <optional>
 
 #include "io/paths.h"
+#include "io/posix_reading.h"
 
 namespace velmora {
 
@@ -75,19 +75,9 @@ bool ReadKnownSize(int fd, std::size_t size, std::string& data, std::string& err
     return true;
 }
 
-// Whether a reader reads named pipes or refuses them like devices.
-enum class NamedPipes { kRead, kRefuse };
-
-// True for the kinds of file a reader reads; otherwise false with the reason.
-bool IsReadableKind(mode_t mode, NamedPipes pipes, std::string& error) {
-    if (S_ISDIR(mode)) {
-        return Refuse(error, "is a directory");
-    }
-    if (S_ISREG(mode) || (S_ISFIFO(mode) && pipes == NamedPipes::kRead)) {
-        return true;
-    }
-    return Refuse(error, "not a regular file");
-}
+using posix_reading::IsReadableKind;
+using posix_reading::NamedPipes;
+using posix_reading::WaitReadable;
 
 // The kind is checked again on the open descriptor: the file may have been
 // replaced since its name was looked at.
@@ -121,16 +111,6 @@ bool IsReadableByName(const std::string& name, NamedPipes pipes, std::string& er
         return Refuse(error, SystemErrorText(errno));
     }
     return IsReadableKind(info.st_mode, pipes, error);
-}
-
-// Waits until a descriptor that was left non-blocking by its owner has data.
-bool WaitReadable(int fd) {
-    pollfd waiting{fd, POLLIN, 0};
-    int ready;
-    do {
-        ready = ::poll(&waiting, 1, -1);
-    } while (ready < 0 && errno == EINTR);
-    return ready > 0;
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Whole-file access. Names are byte strings handed to the file system as they
 // are; on Windows they are UTF-8, handed to the system as UTF-16 (files.cpp
-// holds the POSIX code, files_win32.cpp the Windows code). A read never reports why it failed (the empty block); a write says only
-// whether it succeeded. Writes replace their target atomically, so a failed
-// save never destroys the previous results.
+// holds the POSIX code, files_win32.cpp the Windows code). A read never reports why it failed (the
+// empty block); a write says only whether it succeeded. Writes replace their target atomically, so
+// a failed save never destroys the previous results.
 #pragma once
 
 #include <sys/types.h>

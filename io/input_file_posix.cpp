@@ -10,6 +10,7 @@
 
 #include "io/files.h"
 #include "io/input_file.h"
+#include "io/posix_reading.h"
 
 namespace velmora {
 namespace {
@@ -21,26 +22,11 @@ bool Refuse(std::string& error, std::string reason) {
     return false;
 }
 
-// The kinds of file a batch reads; devices and sockets could block forever
-// or never end.
-bool IsReadableKind(mode_t mode, std::string& error) {
-    if (S_ISDIR(mode)) {
-        return Refuse(error, "is a directory");
-    }
-    if (S_ISREG(mode) || S_ISFIFO(mode)) {
-        return true;
-    }
-    return Refuse(error, "not a regular file");
-}
+using posix_reading::WaitReadable;
 
-// Waits until a descriptor that was left non-blocking by its owner has data.
-bool WaitReadable(int fd) {
-    pollfd waiting{fd, POLLIN, 0};
-    int ready;
-    do {
-        ready = ::poll(&waiting, 1, -1);
-    } while (ready < 0 && errno == EINTR);
-    return ready > 0;
+// A batch reads named pipes: a converter fed through one means its contents.
+bool IsReadableKind(mode_t mode, std::string& error) {
+    return posix_reading::IsReadableKind(mode, posix_reading::NamedPipes::kRead, error);
 }
 
 // The size of a regular file, or -1 for anything else.

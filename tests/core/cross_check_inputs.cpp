@@ -1,5 +1,8 @@
 // Writes the packed angles the cross-target check converts, as raw
-// little-endian doubles: every whole-second angle from 0.0000 to 359.5959 read
+// little-endian doubles: the angles that separate the roundings (the table of
+// extended_steps_test, whose x86-64 results that test holds to the x87
+// unit's bits, so every target is held to them too), every whole-second angle
+// from 0.0000 to 359.5959 read
 // from its text as the program reads it, then random field-book texts with up
 // to eight decimals, then random bit patterns (huge values, subnormals,
 // infinities and NaNs among them).
@@ -17,6 +20,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::vector<double> angles;
+    for (const char* separating :
+         {"164.14", "312.2", "241.400147", "48.5127", "219.103917", "3.4931", "4.0109", "12.4721",
+          "123.456789", "359.5959", "16777216.5", "3e9", "1e300", "-164.14", "-48.5127"}) {
+        angles.push_back(velmora::TextToNumber(separating));
+    }
     char text[32];
     for (int d = 0; d < 360; ++d) {
         for (int m = 0; m < 60; ++m) {

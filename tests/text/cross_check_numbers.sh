@@ -26,34 +26,8 @@ readonly googletest=/usr/src/googletest/googletest
 readonly packages=(g++ g++-i686-linux-gnu g++-aarch64-linux-gnu g++-mingw-w64-x86-64-posix
     qemu-user wine64 googletest)
 
-# Another process may hold the dpkg lock for a while; retry until it is free.
-install_missing_packages() {
-    local missing=()
-    for package in "${packages[@]}"; do
-        dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
-    done
-    ((${#missing[@]} == 0)) && return 0
-    echo "installing ${missing[*]}"
-    for attempt in 1 2 3 4 5 6 7 8 9 10; do
-        if apt-get update -qq && DEBIAN_FRONTEND=noninteractive \
-            apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null; then
-            return 0
-        fi
-        echo "apt-get failed (attempt $attempt), retrying in 30 s" >&2
-        sleep 30
-    done
-    return 1
-}
-
-wine_program() {
-    if command -v wine64 >/dev/null; then
-        echo wine64
-    elif [[ -x /usr/lib/wine/wine64 ]]; then
-        echo /usr/lib/wine/wine64
-    else
-        echo wine
-    fi
-}
+# install_missing_packages and wine_program
+. "$source_dir/scripts/cross_tools.sh"
 
 # compiler and runner of each target; the runner prefixes the program.
 compiler_of() {
@@ -151,7 +125,7 @@ check_target() {
 }
 
 main() {
-    install_missing_packages
+    install_missing_packages "${packages[@]}"
     mkdir -p "$build_dir"
     local targets=(x86-64 x86-64-portable i686 aarch64 windows)
     local failed=0 pids=()
