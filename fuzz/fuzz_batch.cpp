@@ -26,6 +26,7 @@
 #include "convert/report_model.h"
 #include "convert/results.h"
 #include "convert/utf8_text.h"
+#include "tests/support/memory_stream.h"
 #include "text/lines.h"
 #include "text/number_text.h"
 
@@ -143,47 +144,8 @@ std::string ConverterOnStandardInput(std::string_view bytes) {
     return RunConverterInProcess(bytes, true);
 }
 
-// A file in memory handed out in reads of at most `most` bytes, as a pipe
-// hands out what its writer has written so far.
-class MemorySource : public velmora::ByteSource {
-  public:
-    MemorySource(std::string_view bytes, std::size_t most, bool seekable)
-        : bytes_(bytes), most_(most), seekable_(seekable) {}
-    long long Read(char* buffer, std::size_t size) override {
-        const std::size_t count = std::min({size, most_, bytes_.size() - position_});
-        if (count > 0) {
-            std::memcpy(buffer, bytes_.data() + position_, count);
-        }
-        position_ += count;
-        return static_cast<long long>(count);
-    }
-    bool Seekable() const override { return seekable_; }
-    long long Position() const override { return static_cast<long long>(position_); }
-    bool SeekTo(long long position) override {
-        position_ = static_cast<std::size_t>(position);
-        return true;
-    }
-
-  private:
-    std::string_view bytes_;
-    std::size_t most_;
-    bool seekable_;
-    std::size_t position_ = 0;
-};
-
-class MemoryOutput : public velmora::ResultsOutput {
-  public:
-    bool PutLine(std::string_view angle, std::string_view radians) override {
-        velmora::AppendResultLine(text, angle, radians);
-        return true;
-    }
-    bool PutResults(std::string_view results) override {
-        text.append(results);
-        return true;
-    }
-    bool Flush() override { return true; }
-    std::string text;
-};
+using velmora::testing::MemoryOutput;
+using velmora::testing::MemorySource;
 
 // The converter's streaming path with pieces of a few bytes, so that every
 // line end, character and byte-order mark can fall across a piece's end.

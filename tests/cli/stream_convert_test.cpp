@@ -15,6 +15,7 @@
 #include "convert/line_end_cases.h"
 #include "convert/results.h"
 #include "convert/utf8_text.h"
+#include "support/memory_stream.h"
 #include "text/lines.h"
 
 namespace velmora {
@@ -22,47 +23,8 @@ namespace {
 
 using namespace std::string_literals;
 
-// A file in memory that hands out at most `most` bytes per read, as a pipe
-// does, and can seek when told to be a regular file.
-class StringSource : public ByteSource {
-  public:
-    StringSource(std::string_view bytes, std::size_t most, bool seekable)
-        : bytes_(bytes), most_(most), seekable_(seekable) {}
-    long long Read(char* buffer, std::size_t size) override {
-        const std::size_t count = std::min({size, most_, bytes_.size() - position_});
-        if (count > 0) {
-            std::memcpy(buffer, bytes_.data() + position_, count);
-        }
-        position_ += count;
-        return static_cast<long long>(count);
-    }
-    bool Seekable() const override { return seekable_; }
-    long long Position() const override { return static_cast<long long>(position_); }
-    bool SeekTo(long long position) override {
-        position_ = static_cast<std::size_t>(position);
-        return true;
-    }
-
-  private:
-    std::string_view bytes_;
-    std::size_t most_;
-    bool seekable_;
-    std::size_t position_ = 0;
-};
-
-class StringOutput : public ResultsOutput {
-  public:
-    bool PutLine(std::string_view angle, std::string_view radians) override {
-        AppendResultLine(text, angle, radians);
-        return true;
-    }
-    bool PutResults(std::string_view results) override {
-        text.append(results);
-        return true;
-    }
-    bool Flush() override { return true; }
-    std::string text;
-};
+using testing::MemoryOutput;
+using testing::MemorySource;
 
 // The results of the whole file read at once, as the window's batch does.
 std::string WholeFileResults(std::string_view bytes) {
@@ -85,8 +47,8 @@ ConvertSettings OneThread(std::size_t piece_size) {
 
 std::string Streamed(std::string_view bytes, const ConvertSettings& settings, std::size_t most,
                      bool seekable) {
-    StringSource source(bytes, most, seekable);
-    StringOutput output;
+    MemorySource source(bytes, most, seekable);
+    MemoryOutput output;
     EXPECT_EQ(ConvertBatchStream(source, output, settings, false), StreamEnd::kDone);
     return output.text;
 }
