@@ -258,20 +258,10 @@ bool ReadWholeFileReporting(const std::string& name, std::string& data, std::str
     return ReadNamedFile(name, NamedPipes::kRead, data, error);
 }
 
-std::string ReadWholeFile(const std::string& name) {
-    std::string error;
-    return ReadWholeFile(name, error);
-}
-
 std::string ReadWholeFile(const std::string& name, std::string& error) {
     std::string data;
     ReadNamedFile(name, NamedPipes::kRefuse, data, error);
     return data;
-}
-
-bool WriteWholeFile(const std::string& name, std::string_view data) {
-    AtomicFileWriter writer(name);
-    return writer.Open() && writer.Write(data) && writer.Commit();
 }
 
 // ---------------------------------------------------------------------------

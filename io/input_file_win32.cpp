@@ -136,10 +136,6 @@ long long InputFile::Read(char* buffer, std::size_t size, std::string& error) {
     return -1;
 }
 
-bool InputFile::CutShort() const {
-    return size_at_open_ >= 0 && Position() < size_at_open_;
-}
-
 bool InputFile::ReadyNow() const {
     if (seekable_) {
         return true;
