@@ -71,6 +71,97 @@ std::int64_t WholePart(double x) {
     return whole + (fraction > kWholeNumberThreshold ? 1 : 0) - (fraction < 0 ? 1 : 0);
 }
 
+// The everyday path and the test of the digits as written work on positive
+// normal doubles as 53-bit integer significands:
+// value = significand * 2^exponent, significand in [2^52, 2^53).
+struct Significand {
+    std::uint64_t bits;
+    int exponent;
+};
+
+constexpr std::uint64_t kHiddenBit = std::uint64_t{1} << 52;
+
+constexpr Significand Decode(std::uint64_t magnitude_bits) {
+    return {(magnitude_bits & extended::kDoubleFraction) | kHiddenBit,
+            static_cast<int>(magnitude_bits >> 52) - 1075};
+}
+
+// The hidden bit carries into the exponent field, which is why the field is
+// one less than the biased exponent here.
+constexpr std::uint64_t Encode(Significand s) {
+    return (static_cast<std::uint64_t>(s.exponent + 1074) << 52) + s.bits;
+}
+
+// Minutes and hundredths as written. IntPart forgives noise up to 1e-12 below
+// a whole number, but from about 128 degrees on, the noise that x * 100 and
+// (x - D) * 100 pick up is larger: 260.46 * 100 is 26045.999999999996 and
+// (260.46 - 260) * 100 is 45.999999999997954, which IntPart would read as
+// 260 deg 45' 99.99". Where IntPart gives one less than the whole number that
+// the shortest decimal of x shows (46 minutes, 26046 hundredths), the shown
+// number is taken; every other reading is IntPart's, bit for bit.
+//
+// The shortest decimal of x shows k hundredths, one more than IntPart read,
+// exactly when k / 100 reads back as x (its nearest double is x): the product
+// lies below k, so x does too, and an interval of doubles that holds k / 100
+// holds no other decimal of two places or fewer, which lie 0.01 apart.
+
+// From 2^31 hundredths on IntPart wraps x * 100, and such angles keep the
+// steps as they always were.
+constexpr double kWrittenLimit = 21474836.48;
+
+// Below kWrittenLimit, x lies within half an ulp (2^-29) of a k / 100 that
+// reads back as x, so its products lie within 100 * 2^-29 plus their own
+// rounding (2^-23 below 2^31) of k: far closer than 2^-16. A fraction below
+// this never belongs to a misread whole number, which keeps the exact test
+// off the everyday path.
+constexpr double kJustBelowWhole = 1 - 0x1p-16;
+
+// The bits of the double nearest k / 100 (ties to even), for 1 <= k < 2^32, on
+// integers: k moved to the top of a word and divided by 25 leaves a quotient
+// of 59 or 60 bits, rounded once to 53 with the remainder as a sticky bit;
+// k / 100 is that quotient times 2^-(lead + 2).
+constexpr std::uint64_t NearestHundredthsBits(std::uint64_t k) {
+    const int lead = std::countl_zero(k);
+    const std::uint64_t top = k << lead;
+    const std::uint64_t quotient = top / 25;
+    const bool inexact = top % 25 != 0;
+    const int drop = 64 - std::countl_zero(quotient) - 53;
+    std::uint64_t kept = quotient >> drop;
+    const std::uint64_t dropped = quotient & ((std::uint64_t{1} << drop) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (drop - 1);
+    if (dropped > half || (dropped == half && (inexact || (kept & 1) != 0))) {
+        ++kept;  // reaching 2^53 carries into the exponent field by itself
+    }
+    return Encode({kept, drop - lead - 2});
+}
+static_assert(NearestHundredthsBits(26046) == std::bit_cast<std::uint64_t>(260.46));
+static_assert(NearestHundredthsBits(1) == std::bit_cast<std::uint64_t>(0.01));
+static_assert(NearestHundredthsBits(4294967295) == std::bit_cast<std::uint64_t>(42949672.95));
+
+// Whether x, whose product with 100 (or that of its minutes) lies just
+// below the whole number `hundredths_up` in hundredths of a degree, is the
+// double of that number written: then the shortest decimal of x shows it.
+inline bool ShowsHundredths(double x, std::int64_t hundredths_up) {
+    return x < kWrittenLimit && hundredths_up > 0 &&
+           NearestHundredthsBits(static_cast<std::uint64_t>(hundredths_up)) ==
+               std::bit_cast<std::uint64_t>(x);
+}
+
+// The whole number `read` that IntPart gave for `product` (x * 100, or
+// (x - D) * 100), or the next one up, `hundredths_up` / 100 in degrees, where
+// that is what x shows. product - read is exact wherever it can pass the
+// bound (the product lies within one of a whole number not below 1); where a
+// negative product was floored to -1, the difference is inexact, but then
+// hundredths_up is the whole degrees, which never read back as a fraction.
+inline std::int64_t ReadAsWritten(double x, double product, std::int64_t read,
+                                  std::int64_t hundredths_up) {
+    if (product - static_cast<double>(read) > kJustBelowWhole && ShowsHundredths(x, hundredths_up))
+        [[unlikely]] {
+        return read + 1;
+    }
+    return read;
+}
+
 // Then (sum * PI) / 180, each stored.
 double SumToRadReference(double degrees, double minutes_term, double seconds_term) {
     const double sum = StoredSumOfParts(degrees, minutes_term, seconds_term);
@@ -78,21 +169,15 @@ double SumToRadReference(double degrees, double minutes_term, double seconds_ter
 }
 
 // Positive (or +0, +infinity, NaN) packed angle to radians, every step as it
-// has always been computed. It serves every angle outside the everyday range
+// has always been computed (ReadPackedMagnitude), with the minutes and
+// hundredths as written. It serves every angle outside the everyday range
 // and is the reference the everyday path is checked against.
 double PackedMagnitudeToRadReference(double x) {
-    const double degrees = IntPart(x);
-    const double minutes =
-        IntPart(StoredProduct(StoredDifference(x, degrees), SurveyMath::kHundred));
-    const double minutes_term = StoredQuotientAsFloat(minutes, SurveyMath::kSixty);
-
-    // Seconds are the digits after the minutes, with the decimal point moved
-    // two places right: x * 100 drops the degrees' point behind the minutes.
-    const double shifted = StoredProduct(x, SurveyMath::kHundred);
-    const double seconds =
-        StoredProduct(StoredDifference(shifted, IntPart(shifted)), SurveyMath::kHundred);
-    const double seconds_term = StoredQuotientAsFloat(seconds, SurveyMath::kSecondsPerDegree);
-    return SumToRadReference(degrees, minutes_term, seconds_term);
+    const PackedReading reading = ReadPackedMagnitude(x);
+    const double minutes_term = StoredQuotientAsFloat(reading.minutes, SurveyMath::kSixty);
+    const double seconds_term =
+        StoredQuotientAsFloat(reading.seconds, SurveyMath::kSecondsPerDegree);
+    return SumToRadReference(reading.degrees, minutes_term, seconds_term);
 }
 
 // Below 2^24 degrees, x * 100 stays far below 2^31, so no whole part wraps and
@@ -113,26 +198,6 @@ constexpr auto kMinutesTerms = [] {
     return terms;
 }();
 static_assert(kMinutesTerms[kMinutesTableLimit + 59] == 0.98333334922790527);
-
-// The everyday path works on positive normal doubles as 53-bit integer
-// significands: value = significand * 2^exponent, significand in [2^52, 2^53).
-struct Significand {
-    std::uint64_t bits;
-    int exponent;
-};
-
-constexpr std::uint64_t kHiddenBit = std::uint64_t{1} << 52;
-
-constexpr Significand Decode(std::uint64_t magnitude_bits) {
-    return {(magnitude_bits & extended::kDoubleFraction) | kHiddenBit,
-            static_cast<int>(magnitude_bits >> 52) - 1075};
-}
-
-// The hidden bit carries into the exponent field, which is why the field is
-// one less than the biased exponent here.
-constexpr std::uint64_t Encode(Significand s) {
-    return (static_cast<std::uint64_t>(s.exponent + 1074) << 52) + s.bits;
-}
 
 // The x87 store of an exact 80-bit result: n * 2^exponent (n nonzero, bit 0
 // possibly a sticky bit far below the rounding positions) rounded to nearest
@@ -267,7 +332,9 @@ constexpr double kEverydayLow = 0x1p-16;
 //   within one of x, so the difference is a multiple of ulp(x) below 1 (for
 //   x < 1 it is x - 0, or x - 1 with x near 1); being exact, it is the same
 //   whatever precision or rounding mode the unit computes it in. The same
-//   holds for shifted - IntPart(shifted), shifted being below 2^31;
+//   holds for shifted - IntPart(shifted), shifted being below 2^31, and for
+//   the differences from the whole numbers as written, one above IntPart's
+//   within 2^-16 of the products;
 // - the minutes term comes from the table above;
 // - D + m + s is exact in 128-bit fixed point, so rounding it twice is the
 //   extended sum stored;
@@ -276,12 +343,18 @@ constexpr double kEverydayLow = 0x1p-16;
 // Anything outside those bounds goes to the reference steps.
 double PackedMagnitudeToRadEveryday(double x) {
     const std::int32_t degrees = IntPart(x);
-    const std::int32_t minutes = IntPart(HundredTimesNormal(x - degrees));
+    const double minutes_product = HundredTimesNormal(x - degrees);
+    const std::int64_t read_minutes = IntPart(minutes_product);
+    const std::int64_t minutes = ReadAsWritten(x, minutes_product, read_minutes,
+                                               std::int64_t{100} * degrees + read_minutes + 1);
     if (minutes < -kMinutesTableLimit || minutes > kMinutesTableLimit) {
         return PackedMagnitudeToRadReference(x);
     }
     const double shifted = HundredTimesNormal(x);
-    const FloatTerm seconds = SecondsTerm(HundredTimesNormal(shifted - IntPart(shifted)));
+    const std::int64_t read_hundredths = IntPart(shifted);
+    const double hundredths =
+        static_cast<double>(ReadAsWritten(x, shifted, read_hundredths, read_hundredths + 1));
+    const FloatTerm seconds = SecondsTerm(HundredTimesNormal(shifted - hundredths));
 
     // D + m + s in units of 2^-91: D * 2^29 + M fits in 54 bits, then moves
     // up by 62 bits; the seconds term's shift is at least 0 (checked).
@@ -362,9 +435,10 @@ inline double WholePartNearest(double x) {
 // kNearestLimit; right only where nearest_steps.h says (the caller checks).
 // Each step gives the very double of the reference step, or a doubt that
 // sends the angle to the integer steps:
-// - x * 100, (x - D) * 100 and (shifted - IntPart(shifted)) * 100: the
-//   extended products are exact (at most 58 bits) and round once, as the
-//   double products do; the differences are exact (see the integer path);
+// - x * 100, (x - D) * 100 and (shifted - hundredths) * 100: the extended
+//   products are exact (at most 58 bits) and round once, as the double
+//   products do; the differences are exact (see the integer path), and so
+//   is the test of the minutes and hundredths as written (ReadAsWritten);
 // - seconds / 3600, and the product / 180 at the end, need no doubt (see
 //   nearest::Quotient); the float conversion of the seconds term rounds once
 //   to nearest, and the term, 0 or at least 2^-68 and below 100 / 3600, is
@@ -384,13 +458,30 @@ inline double WholePartNearest(double x) {
 // more), so flushing subnormals to zero changes nothing.
 inline double PackedMagnitudeToRadOnDoubles(double x) {
     const double degrees = WholePartNearest(x);
-    const std::int64_t minutes = WholePart((x - degrees) * SurveyMath::kHundred);
+    const double minutes_product = (x - degrees) * SurveyMath::kHundred;
+    std::int64_t minutes = WholePart(minutes_product);
+    // The fraction of the product's truncation, as WholePart finds it, so
+    // that the test costs no conversion of its own: above the bound it is
+    // also below the threshold, or minutes_up cannot be what x shows.
+    const auto truncated = static_cast<std::int64_t>(minutes_product);
+    if (minutes_product - static_cast<double>(truncated) > kJustBelowWhole &&
+        ShowsHundredths(x, 100 * static_cast<std::int64_t>(degrees) + minutes + 1)) [[unlikely]] {
+        ++minutes;
+    }
     // Minutes are in [-1, 99] here; the check only guards the table.
     if (minutes < -kMinutesTableLimit || minutes > kMinutesTableLimit) {
         return PackedMagnitudeToRadReference(x);
     }
+    // The whole hundredths stay a double: a round trip through an integer
+    // would lie on the seconds' path for the one angle in many thousands
+    // that IntPart reads one short.
     const double shifted = x * SurveyMath::kHundred;
-    const double seconds = (shifted - WholePartNearest(shifted)) * SurveyMath::kHundred;
+    double hundredths = WholePartNearest(shifted);
+    if (shifted - hundredths > kJustBelowWhole &&
+        ShowsHundredths(x, static_cast<std::int64_t>(hundredths) + 1)) [[unlikely]] {
+        hundredths += 1;
+    }
+    const double seconds = (shifted - hundredths) * SurveyMath::kHundred;
     const double seconds_term = static_cast<float>(nearest::Quotient<3600>(seconds));
     const double degrees_and_minutes = degrees + kMinutesTerms[minutes + kMinutesTableLimit];
     const nearest::Step sum = nearest::Sum(degrees_and_minutes, seconds_term);
@@ -424,6 +515,24 @@ inline double DmsToRadNearest(double packed) {
 }
 
 }  // namespace
+
+PackedReading ReadPackedMagnitude(double x) {
+    const std::int32_t degrees = IntPart(x);
+    const double minutes_product =
+        StoredProduct(StoredDifference(x, degrees), SurveyMath::kHundred);
+    const std::int64_t read_minutes = IntPart(minutes_product);
+    const std::int64_t minutes = ReadAsWritten(x, minutes_product, read_minutes,
+                                               std::int64_t{100} * degrees + read_minutes + 1);
+
+    // Seconds are the digits after the minutes, with the decimal point moved
+    // two places right: x * 100 drops the degrees' point behind the minutes.
+    const double shifted = StoredProduct(x, SurveyMath::kHundred);
+    const std::int64_t read_hundredths = IntPart(shifted);
+    const std::int64_t hundredths = ReadAsWritten(x, shifted, read_hundredths, read_hundredths + 1);
+    const double seconds = StoredProduct(StoredDifference(shifted, static_cast<double>(hundredths)),
+                                         SurveyMath::kHundred);
+    return {static_cast<double>(degrees), static_cast<double>(minutes), seconds};
+}
 
 std::int32_t IntPart(double x) {
     // Magnitudes from 2^63 on, the infinities and NaN have no 64-bit whole
@@ -509,7 +618,11 @@ double SurveyMath::NormalizeAngle(double angle) const {
         return StoredSum(angle, kTwoPi);
     }
     const double less_one_turn = StoredDifference(angle, kTwoPi);
-    return less_one_turn > kEps ? less_one_turn : angle;
+    // A NaN comes back through the difference, quieted like every NaN the
+    // steps give; handed back as it came, a signalling NaN would be quieted
+    // on 32-bit x86 alone, where a returned double passes the x87 unit.
+    const bool is_nan = less_one_turn != less_one_turn;
+    return less_one_turn > kEps || is_nan ? less_one_turn : angle;
 }
 
 double SurveyMath::IncludedAngle(double a, double b) const {

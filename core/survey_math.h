@@ -43,6 +43,18 @@ class SurveyMath {
 // larger magnitudes give 0).
 std::int32_t IntPart(double x);
 
+// How DmsToRad reads a packed magnitude x (>= 0): whole degrees, whole
+// minutes and seconds, exactly the values it converts. Minutes and whole
+// hundredths are IntPart's, except where IntPart reads one less than the
+// shortest decimal of x shows: 260.46 is 260 deg 46' 0", not 45' 99.99".
+// From x = 21,474,836.48 on (2^31 hundredths) they are IntPart's alone.
+struct PackedReading {
+    double degrees;
+    double minutes;
+    double seconds;
+};
+PackedReading ReadPackedMagnitude(double x);
+
 namespace detail {
 // DmsToRad with every step carried out as described, without the shortcuts
 // of the everyday range; kept so that both can be checked against each other.

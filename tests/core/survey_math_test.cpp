@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <random>
 #include <vector>
@@ -81,6 +83,103 @@ TEST(DmsToRad, DegreesBeyondThirtyTwoBitsWrap) {
     const double seconds_term = static_cast<float>(seconds / 3600);
     const double expected = ((-1294967296.0 + seconds_term) * kPi) / 180;
     EXPECT_EQ(math.DmsToRad(3000000000.0), expected);
+}
+
+// How far DmsToRad may lie from D + M/60 + S/3600 (in radians): the float
+// rounding of its two terms (half a float ulp each), the sum's and the
+// product's roundings, and a little room.
+double FloatTermsTolerance(double degrees, double minutes, double seconds) {
+    const auto half_float_ulp = [](double term) {
+        const auto f = static_cast<float>(term);
+        return (std::nextafter(f, 2 * f + 1) - f) / 2.0;
+    };
+    const double in_degrees = half_float_ulp(minutes / 60) + half_float_ulp(seconds / 3600) +
+                              4 * std::numeric_limits<double>::epsilon() * degrees;
+    return in_degrees * kPi / 180 + 1e-15;
+}
+
+double TrueRadians(double degrees, double minutes, double seconds) {
+    return (degrees + minutes / 60 + seconds / 3600) * kPi / 180;
+}
+
+// IntPart alone reads these a minute or 40" off: the noise of (x - D) * 100
+// and of x * 100 grows with the degrees past its 1e-12. 260.46 * 100 is
+// 26045.999999999996 and (260.46 - 260) * 100 is 45.999999999997954, which it
+// would read as 260 deg 45' 99.99" = 260 deg 46' 40". The minutes and whole
+// hundredths that the shortest decimal shows are taken instead.
+TEST(DmsToRad, ReadsMinutesAndHundredthsAsWritten) {
+    const struct {
+        double packed;
+        double degrees, minutes;
+    } cases[] = {
+        // clang-format off
+        {260.46, 260, 46},  // IntPart alone: 4.55143083813 (260 deg 46' 40")
+        {944.06, 944, 6},   // 944 deg 05' 00"
+        {128.14, 128, 14},  // the smallest of the whole-second angles
+        {164.14, 164, 14},
+        {257.14, 257, 14},
+        {312.2, 312, 20},
+        {749.4, 749, 40},
+        {40658.7, 40658, 70},  // 70 minutes still carry into the degrees
+        {16777216.02, 16777216, 2},
+        {21474836.47, 21474836, 47},  // the last hundredth below 2^31
+        // clang-format on
+    };
+    const SurveyMath math;
+    for (const auto& c : cases) {
+        const double expected = TrueRadians(c.degrees, c.minutes, 0);
+        const double tolerance = FloatTermsTolerance(c.degrees, c.minutes, 0);
+        EXPECT_NEAR(math.DmsToRad(c.packed), expected, tolerance) << c.packed;
+        EXPECT_NEAR(math.DmsToRad(-c.packed), -expected, tolerance) << -c.packed;
+        const PackedReading reading = ReadPackedMagnitude(c.packed);
+        EXPECT_EQ(reading.minutes, c.minutes) << c.packed;
+        EXPECT_NEAR(reading.seconds, 0, 1e-6) << c.packed;
+    }
+}
+
+// Only a misread number changes: the doubles next to a written angle show
+// other digits (260.45999999999998), IntPart's own threshold still rounds up
+// (0.9999999999995 is read as 1 degree and -1 minute, as it always was), and
+// from 2^31 hundredths on the whole hundredths wrap as before.
+TEST(DmsToRad, KeepsIntPartsReadingWhereItIsTheWrittenOne) {
+    const double kept[] = {std::nextafter(260.46, 0.0),
+                           std::nextafter(260.46, 1e9),
+                           0.9999999999995,
+                           12.59,
+                           21474836.48,
+                           3e9};
+    for (const double x : kept) {
+        const double degrees = IntPart(x);
+        const double shifted = x * SurveyMath::kHundred;
+        const PackedReading reading = ReadPackedMagnitude(x);
+        EXPECT_EQ(reading.degrees, degrees) << std::hexfloat << x;
+        EXPECT_EQ(reading.minutes, IntPart((x - degrees) * SurveyMath::kHundred))
+            << std::hexfloat << x;
+        EXPECT_EQ(reading.seconds, (shifted - IntPart(shifted)) * SurveyMath::kHundred)
+            << std::hexfloat << x;
+    }
+    EXPECT_EQ(ReadPackedMagnitude(0.9999999999995).minutes, -1);
+}
+
+// Every whole-second angle from 0 deg 00' 00" to 999 deg 59' 59", read from the
+// text a surveyor types (the correctly rounded double of "260.4600"), lies
+// within the float rounding of its terms of the true angle, and its negative
+// is its mirror.
+TEST(DmsToRad, EveryWholeSecondAngleIsTheWrittenOne) {
+    const SurveyMath math;
+    char text[16];
+    for (int d = 0; d < 1000; ++d) {
+        for (int m = 0; m < 60; ++m) {
+            for (int s = 0; s < 60; ++s) {
+                const int size = std::snprintf(text, sizeof text, "%d.%02d%02d", d, m, s);
+                double packed = 0;
+                std::from_chars(text, text + size, packed);
+                const double radians = math.DmsToRad(packed);
+                ASSERT_NEAR(radians, TrueRadians(d, m, s), 1e-9) << text;
+                ASSERT_EQ(math.DmsToRad(-packed), -radians) << text;
+            }
+        }
+    }
 }
 
 TEST(IntPart, FloorsForgivingNoiseBelowWholeNumbers) {
@@ -230,6 +329,10 @@ TEST(NormalizeAngle, AddsOrSubtractsOneTurnOnce) {
         {0.0, 0.0},
     };
     SurveyMath math;
+    // A signalling NaN comes back quiet, with its payload, on every machine.
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(
+                  math.NormalizeAngle(std::bit_cast<double>(0x7FF64F8C7967970DULL))),
+              0x7FFE4F8C7967970DULL);
     for (const Case& c : cases) {
         EXPECT_EQ(math.NormalizeAngle(c.input), c.expected) << c.input;
     }
