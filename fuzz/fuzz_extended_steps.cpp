@@ -1,9 +1,10 @@
 // The integer 80-bit steps against the x87 unit on arbitrary operands: the
 // input's first 16 bytes are two doubles' bit patterns (fewer bytes are
-// padded with zeros). Each step, and DmsToRad of each operand, must give the
-// unit's very bits; on targets without the x87 format only the angle
-// conversion's ways (double steps, integer steps, reference) are compared.
-// Each property that fails aborts with the operands in the message.
+// padded with zeros). Each step, and DmsToRad of each operand and of the
+// field-book angles nearest it, must give the unit's very bits; on targets
+// without the x87 format only the angle conversion's ways (double steps,
+// integer steps, reference) are compared. Each property that fails aborts
+// with the operands in the message.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -57,6 +58,22 @@ void CheckAngle(double packed) {
 #endif
 }
 
+// The field-book angles nearest an operand, written to the hundredth and to
+// the ten-thousandth of a degree (whole minutes, whole seconds), and the
+// doubles just below them: where IntPart alone can read the minutes or the
+// hundredths one short, and where the next double must keep its reading.
+void CheckWrittenAnglesNear(double a) {
+    const double magnitude = std::fabs(a);
+    if (!(magnitude < 1e9)) {
+        return;
+    }
+    for (const double scale : {100.0, 10000.0}) {
+        const double written = std::nearbyint(magnitude * scale) / scale;
+        CheckAngle(written);
+        CheckAngle(std::nextafter(written, 0.0));
+    }
+}
+
 void CheckSteps([[maybe_unused]] double a, [[maybe_unused]] double b) {
 #if defined(VELMORA_HAVE_X87_REFERENCE)
     namespace extended = velmora::extended;
@@ -83,5 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckSteps(b, a);
     CheckAngle(a);
     CheckAngle(b);
+    CheckWrittenAnglesNear(a);
+    CheckWrittenAnglesNear(b);
     return 0;
 }

@@ -41,10 +41,10 @@ TEST(ExtendedSteps, AnglesThatSeparateTheRoundingsConvertAsOnTheX87Unit) {
         double packed;
         double expected;
     } cases[] = {
-        // A plain double x * 100 kept at 80 bits leaves 16414 - 1.4e-12,
-        // whose whole part loses a minute (2.866606333621).
-        {164.14, 0x1.6edd11e93e639p+1},
-        {312.2, 0x1.5cdc6ec2ee303p+2},
+        // (164.14 - 164) * 100 is 13.99999999999977, whose whole part alone
+        // loses a minute (2.866121519936); read as written, 164 deg 14'.
+        {164.14, 0x1.6ee69a0ee0c21p+1},
+        {312.2, 0x1.5ce132d606dc9p+2},
         {241.400147, 0x1.0df1d8c2f5c5dp+2},
         // Sum * PI rounded once to a double instead of twice ends one unit
         // higher (0.852724239682, 3.825369845458).
@@ -262,10 +262,33 @@ std::vector<double> PackedAngles(int count) {
     return angles;
 }
 
+// Every whole-minute angle below 1000 degrees and the doubles either side of
+// it, where IntPart alone may read one minute or hundredth short (and the
+// neighbours must keep its reading), and the same near 2^23, 2^24 and the
+// last hundredth below 2^31, where the minutes and hundredths as written stop.
+std::vector<double> WrittenAngles() {
+    std::vector<double> angles;
+    const auto add_with_neighbours = [&](double x) {
+        angles.insert(angles.end(), {x, std::nextafter(x, 0.0), std::nextafter(x, 1e300)});
+    };
+    for (int hundredths = 0; hundredths < 100000; ++hundredths) {
+        add_with_neighbours(hundredths / 100.0);
+    }
+    for (const double start : {0x1p23, 0x1p24, 21474836.48}) {
+        for (int k = -3000; k < 3000; ++k) {
+            add_with_neighbours(std::round(start * 100 + k) / 100);
+        }
+    }
+    return angles;
+}
+
 TEST(ExtendedSteps, DmsToRadMatchesTheX87UnitBitForBit) {
 #if defined(VELMORA_HAVE_X87_REFERENCE)
     const SurveyMath math;
-    for (const double x : PackedAngles(kOperandCount)) {
+    std::vector<double> angles = WrittenAngles();
+    const std::vector<double> more = PackedAngles(kOperandCount);
+    angles.insert(angles.end(), more.begin(), more.end());
+    for (const double x : angles) {
         ASSERT_EQ(Bits(math.DmsToRad(x)), Bits(x87::DmsToRad(x))) << std::hexfloat << x;
     }
 #else
@@ -371,7 +394,9 @@ TEST(DmsToRadOnDoubles, MatchesTheIntegerStepsBitForBit) {
                                   std::nextafter(359.0, 1e9),
                                   0.0099,
                                   0.0199};
+    const std::vector<double> written = WrittenAngles();
     const std::vector<double> more = PackedAngles(kOperandCount);
+    angles.insert(angles.end(), written.begin(), written.end());
     angles.insert(angles.end(), more.begin(), more.end());
     for (const double x : angles) {
         ASSERT_EQ(Bits(detail::DmsToRadOnDoubles(x)), Bits(detail::DmsToRadOnIntegers(x)))
