@@ -14,23 +14,20 @@
 namespace velmora {
 namespace {
 
-// Whether the minutes or the seconds of a packed magnitude reach 60, split as
-// the conversion splits it: minutes are the two digits behind the point,
-// seconds the fraction of x * 100, times 100.
+// Whether the minutes or the seconds of a packed magnitude reach 60, as the
+// conversion reads them: minutes are the two digits behind the point, seconds
+// the fraction of x * 100, times 100.
 void AddSixtyProblems(double magnitude, std::vector<LineProblem>& problems) {
-    const double degrees = IntPart(magnitude);
-    // IntPart forgives the noise of (30.6 - 30) * 100 = 59.99999999999999.
-    const double minutes = IntPart((magnitude - degrees) * SurveyMath::kHundred);
-    if (minutes >= SurveyMath::kSixty) {
+    const PackedReading reading = ReadPackedMagnitude(magnitude);
+    if (reading.minutes >= SurveyMath::kSixty) {
         problems.push_back(LineProblem::kMinutesOver59);
     }
-    const double shifted = magnitude * SurveyMath::kHundred;
-    const double seconds = (shifted - IntPart(shifted)) * SurveyMath::kHundred;
-    // shifted is rounded to a double, so the seconds may fall a few units of
+    // x * 100 is rounded to a double, so the seconds may fall a few units of
     // its last place (times 100) short of the typed 60: allow four of them.
+    const double shifted = magnitude * SurveyMath::kHundred;
     const double slack =
         4 * SurveyMath::kHundred * shifted * std::numeric_limits<double>::epsilon();
-    if (seconds + slack >= SurveyMath::kSixty) {
+    if (reading.seconds + slack >= SurveyMath::kSixty) {
         problems.push_back(LineProblem::kSecondsOver59);
     }
 }

@@ -201,9 +201,13 @@ TEST_F(ConverterTest, OutputOptionThatCannotBeWrittenChangesNothing) {
 }
 
 TEST_F(ConverterTest, AngleOptionPrintsOnlyTheRadians) {
-    const Result r = Run({"-a", "123.456789", "--angle", " 30.6 ", "-a", "-1"});
+    const Result r =
+        Run({"-a", "123.456789", "--angle", " 30.6 ", "-a", "-1", "-a", "260.46", "-a", "-944.06"});
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out, "2.160174089302\n0.5410520681028\n-0.01745329251944\n");
+    // 260 deg 46' and 944 deg 06', as written (not 46' 40" and 05').
+    EXPECT_EQ(r.out,
+              "2.160174089302\n0.5410520681028\n-0.01745329251944\n4.551236912376\n"
+              "-16.47765346763\n");
     EXPECT_EQ(r.err, "");
 
     // Typed in a UTF-8 terminal, the characters read as the window reads

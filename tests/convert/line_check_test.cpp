@@ -24,6 +24,8 @@ const LineCase kLines[] = {
     {"\xA3\xB1\xA3\xB2\xA3\xAE\xA3\xB5", {}},  // full-width 12.5
     {"1.5e2", {}},                              // an exponent is part of the number
     {"12.34599999999", {}},                     // 59.999999999 seconds: under 60
+    {"260.46", {}},     // x * 100 is 26045.999999999996: still 46' 00", not 45' 99.99"
+    {"-944.06", {}},
     {"", {kEmpty}},
     {"\xA1\xA1  ", {kEmpty}},
     {"abc", {kNoNumber}},
@@ -38,6 +40,7 @@ const LineCase kLines[] = {
     {"12.3460", {kSecondsOver59}},
     {"123.456789", {kSecondsOver59}},       // 67.89 seconds
     {"30.6060", {kMinutesOver59, kSecondsOver59}},
+    {"40658.7", {kMinutesOver59}},          // 70 minutes, read as written
     {"30.6abc", {kIgnoredText, kMinutesOver59}},
     {"1e400", {kTooLarge}},
     {"-1e400x", {kIgnoredText, kTooLarge}},

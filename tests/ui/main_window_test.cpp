@@ -144,6 +144,8 @@ class MainWindowTest : public QObject {
                                        << "2.160174089302";
         QTest::newRow("sixty minutes make a degree") << "30.6"
                                                      << "0.5410520681028";
+        QTest::newRow("minutes as written") << "260.46"
+                                            << "4.551236912376";
         QTest::newRow("empty") << ""
                                << "0";
         QTest::newRow("letters") << "abc"
