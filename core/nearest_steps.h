@@ -84,11 +84,15 @@ struct Step {
 // to r's neighbour and the (exact) difference is one ulp, never zero.
 // Otherwise it is zero unless |e| is within about 2^-11 ulp of half an ulp or
 // r is a power of two: rare.
+//
+// e k is formed as e + e 2^-10, whose product is exact: it rounds once like
+// e * k, and leaves no product for a compiler to fuse with the sum after it.
 inline Step Sum(double a, double b) {
-    constexpr double kDoubtScale = 1 + 0x1p-10;
+    constexpr double kDoubtStep = 0x1p-10;
     const double sum = a + b;
     const double error = b - (sum - a);
-    return {sum, std::bit_cast<std::uint64_t>((sum + error * kDoubtScale) - sum)};
+    const double scaled_error = error + error * kDoubtStep;
+    return {sum, std::bit_cast<std::uint64_t>((sum + scaled_error) - sum)};
 }
 
 // a * b for positive normal a and b with a normal product. The exact product

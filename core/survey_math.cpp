@@ -1,6 +1,19 @@
 // Survey formulas. The digits a surveyor sees depend on exactly how each step
 // is rounded, so every step below says where its value is stored as a double
 // (or as a float) and at which precision it is computed.
+
+// The double steps are exact only while no product is fused with the
+// addition after it into one multiply-add, which rounds once where the steps
+// round twice. The build turns that contraction off for the whole project;
+// these pragmas keep it off in this file under other flags too (a
+// distribution's, another build system's), and DmsToRad checks once at
+// start-up that the double steps agree with the integer ones.
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#elif defined(__GNUC__)
+#pragma GCC optimize("fp-contract=off")
+#endif
+
 #include "core/survey_math.h"
 
 #include <array>
@@ -8,6 +21,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 
 #include "core/extended_steps.h"
 #include "core/nearest_steps.h"
@@ -56,9 +70,11 @@ constexpr double StoredSumOfParts(double degrees, double minutes_term, double se
     return Store(extended::AddExtended(d_plus_m, Load(seconds_term)));
 }
 
-// IntPart before its wrap to 32 bits, for |x| < 2^63. The integer conversion
-// truncates exactly and costs far less than calls of trunc and floor; the
-// fraction x - whole is exact and has the sign of x. A positive fraction
+// IntPart before its wrap to 32 bits, for |x| < 2^63, on floating-point
+// steps: the double steps' version (IntPart itself reads the bits, see
+// WholePartOfBits). The integer conversion truncates exactly and costs far
+// less than calls of trunc and floor; the fraction x - whole is exact (where
+// doubles round at 53 bits) and has the sign of x. A positive fraction
 // above the threshold is noise just below the next whole number; a negative
 // one means x was cut upwards, and both a fraction in (-1, -threshold)
 // (noise just below the next whole number down) and any other negative one
@@ -91,6 +107,74 @@ constexpr Significand Decode(std::uint64_t magnitude_bits) {
 constexpr std::uint64_t Encode(Significand s) {
     return (static_cast<std::uint64_t>(s.exponent + 1074) << 52) + s.bits;
 }
+
+// The threshold as a 53-bit integer: kWholeNumberThreshold = T * 2^-53.
+constexpr std::uint64_t kThresholdSignificand =
+    Decode(std::bit_cast<std::uint64_t>(kWholeNumberThreshold)).bits;
+
+// IntPart before its wrap to 32 bits, for |x| < 2^63, read off the bits: no
+// floating-point operation takes part, so neither an x87 unit set to 24-bit
+// precision (which would round x - whole) nor the flushing of subnormals to
+// zero (which would make a negative subnormal's fraction vanish) changes it.
+constexpr std::int64_t WholePartOfBits(std::uint64_t bits) {
+    const bool negative = (bits & extended::kDoubleSign) != 0;
+    const std::uint64_t magnitude = bits & ~extended::kDoubleSign;
+    constexpr std::uint64_t kOneBits = std::uint64_t{1023} << 52;
+    if (magnitude < kOneBits) {  // below 1, zero and subnormals included
+        if (negative) {
+            return magnitude != 0 ? -1 : 0;
+        }
+        // Positive doubles order as their bits do.
+        return magnitude > std::bit_cast<std::uint64_t>(kWholeNumberThreshold) ? 1 : 0;
+    }
+    const Significand s = Decode(magnitude);
+    if (s.exponent >= 0) {  // from 2^52 on every double is a whole number
+        const auto whole = static_cast<std::int64_t>(s.bits << s.exponent);
+        return negative ? -whole : whole;
+    }
+    const int shift = -s.exponent;  // 1 to 52 fraction bits
+    const auto whole = static_cast<std::int64_t>(s.bits >> shift);
+    const std::uint64_t fraction = s.bits & ((std::uint64_t{1} << shift) - 1);
+    if (negative) {
+        return -whole - (fraction != 0 ? 1 : 0);  // floor, not truncation
+    }
+    // fraction * 2^-shift > T * 2^-53 exactly when fraction * 2^(53 - shift) > T.
+    return whole + ((fraction << (53 - shift)) > kThresholdSignificand ? 1 : 0);
+}
+
+// n * 2^exponent for |n| < 2^54 whose value is zero or a normal double (the
+// caller knows it is exact), built on the bits.
+constexpr double ScaledToDouble(std::int64_t n, int exponent) {
+    if (n == 0) {
+        return 0.0;
+    }
+    const std::uint64_t sign = n < 0 ? extended::kDoubleSign : 0;
+    auto magnitude = static_cast<std::uint64_t>(n < 0 ? -n : n);
+    const int up = std::countl_zero(magnitude) - 11;  // moves the top bit to bit 52
+    magnitude = up >= 0 ? magnitude << up : magnitude >> -up;
+    return std::bit_cast<double>(sign | Encode({magnitude, exponent - up}));
+}
+
+// x - whole on the bits, for a positive normal x and a whole number within
+// one of it (or zero): the difference is a multiple of x's last place of
+// magnitude below 1 (x - 1 for x just below 1 too), so it is exact, and it
+// stays exact whatever precision the floating-point unit is set to. A whole
+// number of 1 or more puts x above 1/2, so its last place is at least 2^-53.
+constexpr double ExactDifference(double x, std::int64_t whole) {
+    if (whole == 0) {
+        return x;
+    }
+    const Significand s = Decode(std::bit_cast<std::uint64_t>(x));
+    if (s.exponent >= 0) {
+        return ScaledToDouble(static_cast<std::int64_t>(s.bits << s.exponent) - whole, 0);
+    }
+    // whole * 2^-exponent lies within 2^-exponent of the significand: below
+    // 2^54.
+    return ScaledToDouble(static_cast<std::int64_t>(s.bits) - (whole << -s.exponent), s.exponent);
+}
+static_assert(ExactDifference(260.46, 260) == 260.46 - 260);
+static_assert(ExactDifference(0.9999999999995, 1) == 0.9999999999995 - 1);
+static_assert(ExactDifference(26045.999999999996, 26046) == 26045.999999999996 - 26046);
 
 // Minutes and hundredths as written. IntPart forgives noise up to 1e-12 below
 // a whole number, but from about 128 degrees on, the noise that x * 100 and
@@ -330,11 +414,10 @@ constexpr double kEverydayLow = 0x1p-16;
 //   product is exact and rounds to a double once (HundredTimesNormal);
 // - x - IntPart(x) is exact in double here: the whole part is an integer
 //   within one of x, so the difference is a multiple of ulp(x) below 1 (for
-//   x < 1 it is x - 0, or x - 1 with x near 1); being exact, it is the same
-//   whatever precision or rounding mode the unit computes it in. The same
-//   holds for shifted - IntPart(shifted), shifted being below 2^31, and for
-//   the differences from the whole numbers as written, one above IntPart's
-//   within 2^-16 of the products;
+//   x < 1 it is x - 0, or x - 1 with x near 1), computed on the bits
+//   (ExactDifference). The same holds for shifted - IntPart(shifted),
+//   shifted being below 2^31, and for the differences from the whole
+//   numbers as written, one above IntPart's within 2^-16 of the products;
 // - the minutes term comes from the table above;
 // - D + m + s is exact in 128-bit fixed point, so rounding it twice is the
 //   extended sum stored;
@@ -343,7 +426,7 @@ constexpr double kEverydayLow = 0x1p-16;
 // Anything outside those bounds goes to the reference steps.
 double PackedMagnitudeToRadEveryday(double x) {
     const std::int32_t degrees = IntPart(x);
-    const double minutes_product = HundredTimesNormal(x - degrees);
+    const double minutes_product = HundredTimesNormal(ExactDifference(x, degrees));
     const std::int64_t read_minutes = IntPart(minutes_product);
     const std::int64_t minutes = ReadAsWritten(x, minutes_product, read_minutes,
                                                std::int64_t{100} * degrees + read_minutes + 1);
@@ -352,9 +435,8 @@ double PackedMagnitudeToRadEveryday(double x) {
     }
     const double shifted = HundredTimesNormal(x);
     const std::int64_t read_hundredths = IntPart(shifted);
-    const double hundredths =
-        static_cast<double>(ReadAsWritten(x, shifted, read_hundredths, read_hundredths + 1));
-    const FloatTerm seconds = SecondsTerm(HundredTimesNormal(shifted - hundredths));
+    const std::int64_t hundredths = ReadAsWritten(x, shifted, read_hundredths, read_hundredths + 1);
+    const FloatTerm seconds = SecondsTerm(HundredTimesNormal(ExactDifference(shifted, hundredths)));
 
     // D + m + s in units of 2^-91: D * 2^29 + M fits in 54 bits, then moves
     // up by 62 bits; the seconds term's shift is at least 0 (checked).
@@ -399,7 +481,9 @@ double PackedMagnitudeToRadOnIntegers(double x) {
     if (x >= kEverydayLow && x < kEverydayLimit) {  // false for NaN and +infinity
         return PackedMagnitudeToRadEveryday(x);
     }
-    if (x == 0) {
+    // Zero by its bits: with denormals read as zero, a subnormal compares
+    // equal to 0 and would come back unchanged.
+    if (std::bit_cast<std::uint64_t>(x) == 0) {
         return x;
     }
     return PackedMagnitudeToRadReference(x);
@@ -514,6 +598,36 @@ inline double DmsToRadNearest(double packed) {
     return SignedToRad<PackedMagnitudeToRadOnIntegers>(packed);
 }
 
+// Angles whose double steps give other bits than the integer steps in a
+// build that fuses a product into the addition after it, each product fused
+// in turn: (x - D) * 100 fused into its whole part loses a minute (0.03,
+// 1.23, 7.46), x * 100 fused into the seconds' difference changes their last
+// bits (0.07, 0.35, 21.28, 21.49); the angles whose roundings part the double
+// and the extended steps, and a minute read as written, complete them.
+constexpr double kContractionProbes[] = {0.03,    1.23,   7.46,    0.07,       0.35,   21.28,
+                                         21.49,   224.7,  48.5127, 219.103917, 3.4931, 4.0109,
+                                         12.4721, 164.14, 260.46,  123.456789};
+
+bool DoubleStepsAgreeWithIntegers() {
+    for (const double probe : kContractionProbes) {
+        // Read through a volatile, so that the steps run as the build made
+        // them rather than being worked out while compiling.
+        const volatile double angle = probe;
+        const double on_doubles = PackedMagnitudeToRadOnDoubles(angle);
+        const double on_integers = PackedMagnitudeToRadOnIntegers(angle);
+        if (std::bit_cast<std::uint64_t>(on_doubles) != std::bit_cast<std::uint64_t>(on_integers)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Decided once, as the program starts, in the settings it starts with. Until
+// then (a call from another file's start-up) it reads false, which sends
+// every angle to the integer steps: slower, never wrong.
+const bool kDoubleStepsAgree =
+    nearest::kNoExcessPrecision && nearest::UnitRoundsToNearest() && DoubleStepsAgreeWithIntegers();
+
 }  // namespace
 
 PackedReading ReadPackedMagnitude(double x) {
@@ -537,12 +651,13 @@ PackedReading ReadPackedMagnitude(double x) {
 std::int32_t IntPart(double x) {
     // Magnitudes from 2^63 on, the infinities and NaN have no 64-bit whole
     // part and give 0.
-    if (!(std::fabs(x) < kInt64Limit)) {
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    if ((bits & ~extended::kDoubleSign) >= std::bit_cast<std::uint64_t>(kInt64Limit)) {
         return 0;
     }
     // Keep the low 32 bits: degrees beyond the 32-bit range wrap rather than
     // saturate, which is how the packed angles have always been read.
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(WholePart(x)));
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(WholePartOfBits(bits)));
 }
 
 namespace detail {
@@ -558,9 +673,13 @@ double DmsToRadOnDoubles(double packed) {
     return DmsToRadNearest(packed);
 }
 
+std::span<const double> ContractionProbes() {
+    return kContractionProbes;
+}
+
 bool DoubleStepsAreExact() {
     if constexpr (nearest::kNoExcessPrecision) {
-        return nearest::UnitRoundsToNearest();
+        return kDoubleStepsAgree && nearest::UnitRoundsToNearest();
     } else {
         return false;
     }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace velmora {
 
@@ -65,9 +66,13 @@ double DmsToRadReference(double packed);
 // DoubleStepsAreExact() holds (DmsToRad takes it then).
 double DmsToRadOnIntegers(double packed);
 double DmsToRadOnDoubles(double packed);
-// True when doubles carry no excess precision in this build and the unit
-// rounds to nearest now.
+// True when doubles carry no excess precision in this build, the double
+// steps gave the integer steps' bits on ContractionProbes() at start-up (no
+// multiply-add fused into them), and the unit rounds to nearest now.
 bool DoubleStepsAreExact();
+// The angles that start-up check converts both ways: each is changed by
+// fusing one of the double steps' products into the addition after it.
+std::span<const double> ContractionProbes();
 }  // namespace detail
 
 }  // namespace velmora

@@ -475,32 +475,53 @@ TEST_F(FloatingPointSettings, RoundingModesAndPrecisionChangeNoBit) {
 #endif
 }
 
-// Some libraries switch on flush-to-zero and denormals-are-zero; the double
-// steps of the everyday angles meet no subnormal, so their radians stay.
-TEST_F(FloatingPointSettings, FlushingSubnormalsToZeroChangesNoRadians) {
+// A library built with -ffast-math anywhere in the process switches on
+// flush-to-zero and denormals-are-zero for every thread. The double steps
+// meet no subnormal; everything else decides by the bits, so no result
+// changes, subnormal angles (which compare equal to zero then) included.
+TEST_F(FloatingPointSettings, FlushingSubnormalsToZeroChangesNoBit) {
 #if defined(VELMORA_HAVE_MXCSR)
-    const std::vector<double> angles = PackedAngles(100000);
+    std::vector<double> angles = PackedAngles(100000);
+    for (const std::uint64_t subnormal : {std::uint64_t{1}, std::uint64_t{0x000FFFFFFFFFFFFF},
+                                          std::uint64_t{0x0000000012345678}}) {
+        angles.push_back(std::bit_cast<double>(subnormal));
+        angles.push_back(-std::bit_cast<double>(subnormal));
+    }
     const std::vector<std::uint64_t> usual = Results(angles);
     constexpr unsigned kFlushToZero = 0x8000;
     constexpr unsigned kDenormalsAreZero = 0x0040;
     const unsigned saved = _mm_getcsr();
     _mm_setcsr(saved | kFlushToZero | kDenormalsAreZero);
     const bool double_steps = detail::DoubleStepsAreExact();
-    std::vector<std::uint64_t> radians;
-    for (const double x : angles) {
-        radians.push_back(Bits(detail::DmsToRadOnDoubles(x)));
-    }
+    const std::vector<std::uint64_t> flushed = Results(angles);
     _mm_setcsr(saved);
     EXPECT_EQ(double_steps, nearest::kNoExcessPrecision);
-    for (std::size_t i = 0; i < angles.size(); ++i) {
-        const double x = angles[i];
-        if (std::fabs(x) >= 0x1p-16 && std::fabs(x) < 0x1p23) {  // the double steps' range
-            ASSERT_EQ(radians[i], usual[5 * i]) << std::hexfloat << x;
-        }
+    for (std::size_t i = 0; i < usual.size(); ++i) {
+        ASSERT_EQ(flushed[i], usual[i]) << std::hexfloat << angles[i / 5] << " result " << i % 5;
     }
 #else
     GTEST_SKIP() << "no MXCSR here";
 #endif
+}
+
+// The start-up check that keeps the double steps honest is only as good as
+// its angles: fusing (x - D) * 100 into its whole part, or x * 100 into the
+// seconds' difference, must change at least one of them.
+TEST(DmsToRadOnDoubles, ContractionProbesCatchEachFusedProduct) {
+    bool minutes_change = false;
+    bool seconds_change = false;
+    for (const double x : detail::ContractionProbes()) {
+        const double degrees = IntPart(x);
+        const double whole_minutes = std::trunc((x - degrees) * 100);
+        const double fused_fraction = std::fma(x - degrees, 100, -whole_minutes);
+        const double fraction = (x - degrees) * 100 - whole_minutes;
+        minutes_change |= (fused_fraction < 0) != (fraction < 0) ||
+                          (fused_fraction > 0.999999999999) != (fraction > 0.999999999999);
+        const double hundredths = IntPart(x * 100);
+        seconds_change |= std::fma(x, 100, -hundredths) != x * 100 - hundredths;
+    }
+    EXPECT_TRUE(minutes_change);
+    EXPECT_TRUE(seconds_change);
 }
 
 }  // namespace
