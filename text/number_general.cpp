@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <charconv>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "text/number_characters.h"
 #include "text/number_extent.h"
@@ -387,25 +387,121 @@ std::string LaidOut(const char* digits, int decimal_exponent, bool negative) {
     return std::string(text, size);
 }
 
-// The first 18 digits of the exact decimal value of a positive finite double,
-// and E with value = 0.d1 d2 ... * 10^E.
-std::string ExactLeadingDigits(double magnitude, int& decimal_exponent) {
-    // A double's exact decimal expansion has at most 767 significant digits,
-    // so this precision leaves to_chars nothing to round.
-    constexpr int kExactPrecision = 780;
-    std::array<char, kExactPrecision + 16> buffer;
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude,
-                                      std::chars_format::scientific, kExactPrecision);
-    // "d.ddd...e+XX": one digit, the point, the fraction, the exponent.
-    const std::string_view text(buffer.data(), result.ptr - buffer.data());
-    const std::size_t marker = text.find('e');
-    int exponent = 0;
-    const char* exponent_begin = text.data() + marker + 1 + (text[marker + 1] == '+' ? 1 : 0);
-    std::from_chars(exponent_begin, result.ptr, exponent);
-    decimal_exponent = exponent + 1;
-    std::string digits(1, text[0]);
-    digits.append(text.substr(2, 17));
-    return digits;
+// A nonnegative whole number of any size, in base 2^32 from the lowest
+// digit up: just the arithmetic that scales a double by a power of ten.
+class BigWhole {
+  public:
+    explicit BigWhole(std::uint64_t value)
+        : limbs_{static_cast<std::uint32_t>(value), static_cast<std::uint32_t>(value >> 32)} {}
+
+    void MultiplyBy(std::uint32_t factor) {
+        std::uint64_t carry = 0;
+        for (std::uint32_t& limb : limbs_) {
+            const std::uint64_t product = std::uint64_t{limb} * factor + carry;
+            limb = static_cast<std::uint32_t>(product);
+            carry = product >> 32;
+        }
+        if (carry != 0) {
+            limbs_.push_back(static_cast<std::uint32_t>(carry));
+        }
+    }
+
+    // The floor of the quotient.
+    void DivideBy(std::uint32_t divisor) {
+        std::uint64_t remainder = 0;
+        for (auto it = limbs_.rbegin(); it != limbs_.rend(); ++it) {
+            const std::uint64_t current = (remainder << 32) | *it;
+            *it = static_cast<std::uint32_t>(current / divisor);
+            remainder = current % divisor;
+        }
+    }
+
+    void ShiftLeft(int bits) {
+        limbs_.insert(limbs_.begin(), static_cast<std::size_t>(bits / 32), 0);
+        MultiplyBy(std::uint32_t{1} << (bits % 32));
+    }
+
+    // The floor of the number divided by 2^bits, which the caller knows to
+    // fit in 64 bits.
+    std::uint64_t ShiftedRight(int bits) const {
+        const std::size_t first = static_cast<std::size_t>(bits / 32);
+        const int within = bits % 32;
+        std::uint64_t result = 0;
+        for (std::size_t i = 0; i < 3 && first + i < limbs_.size(); ++i) {
+            const int position = 32 * static_cast<int>(i) - within;
+            if (position >= 64) {
+                break;
+            }
+            const std::uint64_t limb = limbs_[first + i];
+            result |= position >= 0 ? limb << position : limb >> -position;
+        }
+        return result;
+    }
+
+  private:
+    std::vector<std::uint32_t> limbs_;
+};
+
+// floor(m * 2^e * 10^s) for a result below 2^64, exactly.
+std::uint64_t ScaledFloor(std::uint64_t m, int e, int s) {
+    BigWhole n(m);
+    if (s >= 0) {
+        constexpr std::uint32_t kFivePower13 = 1'220'703'125;  // 5^13, below 2^31
+        int fives = s;
+        for (; fives >= 13; fives -= 13) {
+            n.MultiplyBy(kFivePower13);
+        }
+        for (; fives > 0; --fives) {
+            n.MultiplyBy(5);
+        }
+        // m * 5^s * 2^(s + e): a result below 2^64 and a left shift leave
+        // the product itself below 2^64.
+        const int shift = s + e;
+        return shift >= 0 ? n.ShiftedRight(0) << shift : n.ShiftedRight(-shift);
+    }
+    // A value of 10^18 or more is a whole number: m * 2^e with e > 0, then
+    // divided by 10 -s times (nine at a time), each floor of a floor.
+    n.ShiftLeft(e);
+    int tens = -s;
+    for (; tens >= 9; tens -= 9) {
+        n.DivideBy(1'000'000'000);
+    }
+    for (; tens > 0; --tens) {
+        n.DivideBy(10);
+    }
+    return n.ShiftedRight(0);
+}
+
+// The first 18 digits of the exact decimal value of a positive finite double
+// (its bits), and E with value = 0.d1 d2 ... * 10^E. Worked out on the bits alone (the
+// double is m * 2^e, scaled by the power of ten that leaves 18 or 19 whole
+// digits), so a unit that treats subnormals as zero still writes theirs.
+std::string ExactLeadingDigits(std::uint64_t magnitude_bits, int& decimal_exponent) {
+    const std::uint64_t bits = magnitude_bits;
+    const int biased_exponent = static_cast<int>(bits >> 52);
+    std::uint64_t m = bits & 0x000FFFFFFFFFFFFF;
+    if (biased_exponent != 0) {
+        m |= std::uint64_t{1} << 52;
+    }
+    const int e = (biased_exponent == 0 ? 1 : biased_exponent) - 1075;
+    // value in [2^log2, 2^(log2 + 1)); 78913 / 2^18 is log10(2) to within
+    // 5e-6, so over the doubles' exponents the estimate of floor(log10)
+    // is off by at most one either way.
+    const int log2 = e + std::bit_width(m) - 1;
+    const int estimate = (log2 * 78913) >> 18;
+    int scale = 17 - estimate;
+    std::uint64_t digits = ScaledFloor(m, e, scale);
+    constexpr std::uint64_t kTenTo17 = 100'000'000'000'000'000;
+    if (digits < kTenTo17) {  // the estimate was one too high
+        ++scale;
+        digits = ScaledFloor(m, e, scale);
+    }
+    decimal_exponent = 18 - scale;
+    if (digits >= 10 * kTenTo17) {
+        digits /= 10;  // the floor of a floor is the floor of the exact value
+        ++decimal_exponent;
+    }
+    return std::to_string(digits);
 }
 
 // Adds one unit in the last place of a digit string; true when the carry runs
@@ -452,7 +548,7 @@ std::string NumberToTextGeneral(double value) {
         return "0";
     }
     int decimal_exponent = 0;
-    std::string digits = ExactLeadingDigits(negative ? -value : value, decimal_exponent);
+    std::string digits = ExactLeadingDigits(bits & ~(std::uint64_t{1} << 63), decimal_exponent);
 
     // The 17-digit string: rounded up when the 18th digit is 5 or more.
     const bool round17 = digits[17] >= '5';

@@ -15,8 +15,18 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2_MATH__) && (defined(__i386__) || defined(__x86_64__))
+#include <xmmintrin.h>
+#define VELMORA_HAVE_MXCSR 1
+#endif
+
 namespace velmora {
 namespace {
+
+#if defined(VELMORA_HAVE_MXCSR)
+constexpr unsigned kFlushToZero = 0x8000;
+constexpr unsigned kDenormalsAreZero = 0x0040;
+#endif
 
 std::uint64_t Bits(double value) {
     return std::bit_cast<std::uint64_t>(value);
@@ -496,8 +506,36 @@ TEST(NumberToText, TextReadsBackWithinThirteenDigits) {
     }
 }
 
-// Results must not change with the rounding mode the caller left behind.
-TEST(NumberText, IgnoresTheFloatingPointRoundingMode) {
+// The floating-point settings a caller may leave behind: another rounding
+// mode, or flush-to-zero and denormals-are-zero, which a library built with
+// -ffast-math switches on for the whole process.
+struct FloatingPointSetting {
+    const char* name;
+    bool (*apply)();
+};
+
+void RestoreDefaultSettings() {
+    std::fesetround(FE_TONEAREST);
+#if defined(VELMORA_HAVE_MXCSR)
+    _mm_setcsr(_mm_getcsr() & ~(kFlushToZero | kDenormalsAreZero));
+#endif
+}
+
+const FloatingPointSetting kSettings[] = {
+    {"upward", [] { return std::fesetround(FE_UPWARD) == 0; }},
+    {"downward", [] { return std::fesetround(FE_DOWNWARD) == 0; }},
+    {"toward zero", [] { return std::fesetround(FE_TOWARDZERO) == 0; }},
+#if defined(VELMORA_HAVE_MXCSR)
+    {"flush to zero",
+     [] {
+         _mm_setcsr(_mm_getcsr() | kFlushToZero | kDenormalsAreZero);
+         return true;
+     }},
+#endif
+};
+
+// Results must not change with the settings the caller left behind.
+TEST(NumberText, IgnoresTheFloatingPointSettings) {
     const std::vector<std::string> texts = {
         "0.3",
         "123.4567",
@@ -506,6 +544,8 @@ TEST(NumberText, IgnoresTheFloatingPointRoundingMode) {
         "0.1e-5",
         "123456789012345678901234567890",
         "1e-320",
+        "-.6102D-320",
+        "4.9e-324",
         "2.2250738585072011e-308",
         "1.7976931348623158e308",
         "9007199254740993",
@@ -519,21 +559,22 @@ TEST(NumberText, IgnoresTheFloatingPointRoundingMode) {
         written.push_back(NumberToText(FromBits(read.back())));
         written_general.push_back(detail::NumberToTextGeneral(FromBits(read.back())));
     }
-    for (int mode : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
-        ASSERT_EQ(std::fesetround(mode), 0);
+    EXPECT_EQ(written[7], "-6.101710726139e-321");  // a subnormal
+    for (const FloatingPointSetting& setting : kSettings) {
+        ASSERT_TRUE(setting.apply()) << setting.name;
         for (std::size_t i = 0; i < texts.size(); ++i) {
             const double value = TextToNumber(texts[i]);
             const double general = detail::TextToNumberGeneral(texts[i]);
             const std::string text = NumberToText(FromBits(read[i]));
             const std::string text_general = detail::NumberToTextGeneral(FromBits(read[i]));
-            std::fesetround(FE_TONEAREST);  // before anything can fail
-            EXPECT_EQ(Bits(value), read[i]) << texts[i] << " mode " << mode;
-            EXPECT_EQ(Bits(general), read[i]) << texts[i] << " mode " << mode;
-            EXPECT_EQ(text, written[i]) << texts[i] << " mode " << mode;
-            EXPECT_EQ(text_general, written_general[i]) << texts[i] << " mode " << mode;
-            ASSERT_EQ(std::fesetround(mode), 0);
+            RestoreDefaultSettings();  // before anything can fail
+            EXPECT_EQ(Bits(value), read[i]) << texts[i] << ", " << setting.name;
+            EXPECT_EQ(Bits(general), read[i]) << texts[i] << ", " << setting.name;
+            EXPECT_EQ(text, written[i]) << texts[i] << ", " << setting.name;
+            EXPECT_EQ(text_general, written_general[i]) << texts[i] << ", " << setting.name;
+            ASSERT_TRUE(setting.apply()) << setting.name;
         }
-        std::fesetround(FE_TONEAREST);
+        RestoreDefaultSettings();
     }
 }
 
