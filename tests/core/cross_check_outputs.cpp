@@ -4,8 +4,12 @@
 // neighbour. Built for each CPU and run under each floating-point setting,
 // every output must be byte for byte the same.
 //
-//   cross_check_outputs INPUT OUTPUT [nearest|upward|downward|towardzero|x87-53|x87-unit]
+//   cross_check_outputs INPUT OUTPUT [setting]
+//     setting: nearest, upward, downward, towardzero, flush-to-zero (with
+//     denormals read as zero), x87-53 and x87-24 (the x87 unit's precision),
+//     or x87-unit (the steps on the x87 unit itself)
 //   cross_check_outputs compare A B   (counts differing results, fails on any)
+//   cross_check_outputs steps         (prints which steps DmsToRad takes here)
 #include <cfenv>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +22,10 @@
 #if defined(__GLIBC__) && (defined(__i386__) || defined(__x86_64__))
 #include <fpu_control.h>
 #define VELMORA_HAVE_X87_CONTROL 1
+#endif
+#if defined(__SSE2__) && (defined(__i386__) || defined(__x86_64__))
+#include <xmmintrin.h>
+#define VELMORA_HAVE_MXCSR 1
 #endif
 
 namespace {
@@ -37,6 +45,26 @@ std::vector<double> Read(const char* path) {
     return values;
 }
 
+// What a library built with -ffast-math switches on for the whole process:
+// results that would be subnormal become zero, and subnormal operands are
+// read as zero. False where the target has no such mode.
+bool FlushSubnormalsToZero() {
+#if defined(VELMORA_HAVE_MXCSR)
+    constexpr unsigned kFlushToZero = 0x8000;
+    constexpr unsigned kDenormalsAreZero = 0x0040;
+    _mm_setcsr(_mm_getcsr() | kFlushToZero | kDenormalsAreZero);
+    return true;
+#elif defined(__aarch64__)
+    constexpr std::uint64_t kFlushToZero = std::uint64_t{1} << 24;  // FPCR.FZ, both ways
+    std::uint64_t control = 0;
+    __asm__ volatile("mrs %0, fpcr" : "=r"(control));
+    __asm__ volatile("msr fpcr, %0" : : "r"(control | kFlushToZero));
+    return true;
+#else
+    return false;
+#endif
+}
+
 // Puts the unit in the named setting; false if this target cannot.
 bool Apply(const char* setting) {
     if (std::strcmp(setting, "nearest") == 0 || std::strcmp(setting, "x87-unit") == 0) {
@@ -51,11 +79,15 @@ bool Apply(const char* setting) {
     if (std::strcmp(setting, "towardzero") == 0) {
         return std::fesetround(FE_TOWARDZERO) == 0;
     }
+    if (std::strcmp(setting, "flush-to-zero") == 0) {
+        return FlushSubnormalsToZero();
+    }
 #if defined(VELMORA_HAVE_X87_CONTROL)
-    if (std::strcmp(setting, "x87-53") == 0) {
+    const bool double_precision = std::strcmp(setting, "x87-53") == 0;
+    if (double_precision || std::strcmp(setting, "x87-24") == 0) {
         fpu_control_t word = 0;
         _FPU_GETCW(word);
-        word = (word & ~_FPU_EXTENDED) | _FPU_DOUBLE;
+        word = (word & ~_FPU_EXTENDED) | (double_precision ? _FPU_DOUBLE : _FPU_SINGLE);
         _FPU_SETCW(word);
         return true;
     }
@@ -140,6 +172,10 @@ int Compare(const char* a_path, const char* b_path) {
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "compare") == 0) {
         return Compare(argv[2], argv[3]);
+    }
+    if (argc == 2 && std::strcmp(argv[1], "steps") == 0) {
+        std::puts(velmora::detail::DoubleStepsAreExact() ? "double" : "integer");
+        return 0;
     }
     if (argc == 3 || argc == 4) {
         return Convert(argv[1], argv[2], argc == 4 ? argv[3] : "nearest");
