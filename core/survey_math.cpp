@@ -1,6 +1,7 @@
-// Survey formulas. The digits a surveyor sees depend on exactly how each step
-// is rounded, so every step below says where its value is stored as a double
-// (or as a float) and at which precision it is computed.
+// The packed angle conversion DmsToRad (the other survey formulas are in
+// survey_formulas.cpp). The digits a surveyor sees depend on exactly how each
+// step is rounded, so every step below says where its value is stored as a
+// double (or as a float) and at which precision it is computed.
 
 // The double steps are exact only while no product is fused with the
 // addition after it into one multiply-add, which rounds once where the steps
@@ -36,7 +37,6 @@ using extended::StoreAsFloat;
 using extended::StoredDifference;
 using extended::StoredProduct;
 using extended::StoredQuotient;
-using extended::StoredSum;
 
 // The formulas were first run on an x87 unit set to 64-bit mantissas: each
 // operation was computed in the 80-bit format and rounded to a double only
@@ -691,62 +691,6 @@ double SurveyMath::DmsToRad(double packed) const {
         return DmsToRadNearest(packed);
     }
     return detail::DmsToRadOnIntegers(packed);
-}
-
-double SurveyMath::Azimuth(double dx, double dy) const {
-    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-    if (std::isnan(dx) || std::isnan(dy)) {
-        return kNaN;
-    }
-    const bool dy_positive = dy > kEps;
-    const bool dy_negative = dy < -kEps;
-    if (!(std::fabs(dx) > kEps)) {
-        // Along the Y axis; coincident points have no direction at all.
-        if (dy_positive) {
-            return kPi / 2;  // halving is exact
-        }
-        return dy_negative ? StoredSum(kPi, kPi / 2) : kNaN;
-    }
-    const bool dx_positive = dx > kEps;
-    if (!dy_positive && !dy_negative) {
-        // Along the X axis: the limits of the quadrant formulas on either side.
-        return dx_positive ? 0.0 : kPi;
-    }
-    const double r = Store(extended::AtanExtended(Load(StoredQuotient(dy, dx))));
-    if (dy_positive) {
-        return dx_positive ? r : StoredDifference(kPi, std::fabs(r));
-    }
-    return dx_positive ? StoredDifference(kTwoPi, std::fabs(r)) : StoredSum(r, kPi);
-}
-
-double SurveyMath::Distance(double dx, double dy) const {
-    const double squares = StoredSum(StoredProduct(dx, dx), StoredProduct(dy, dy));
-    return extended::StoredSquareRoot(squares);
-}
-
-double SurveyMath::RadToDeg(double angle) const {
-    return StoredQuotient(StoredProduct(angle, kDegHalfTurn), kPi);
-}
-
-double SurveyMath::DegToRad(double angle) const {
-    return StoredQuotient(StoredProduct(angle, kPi), kDegHalfTurn);
-}
-
-double SurveyMath::NormalizeAngle(double angle) const {
-    if (angle < -kEps) {
-        return StoredSum(angle, kTwoPi);
-    }
-    const double less_one_turn = StoredDifference(angle, kTwoPi);
-    // A NaN comes back through the difference, quieted like every NaN the
-    // steps give; handed back as it came, a signalling NaN would be quieted
-    // on 32-bit x86 alone, where a returned double passes the x87 unit.
-    const bool is_nan = less_one_turn != less_one_turn;
-    return less_one_turn > kEps || is_nan ? less_one_turn : angle;
-}
-
-double SurveyMath::IncludedAngle(double a, double b) const {
-    const double d = std::fabs(StoredDifference(a, b));
-    return StoredDifference(d, kPi) > kEps ? StoredDifference(kTwoPi, d) : d;
 }
 
 }  // namespace velmora

@@ -41,7 +41,7 @@ if ((${#missing[@]})); then
 fi
 
 flags=(-std=c++20 -O2 -Wall -Wextra -Werror -ffp-contract=off -I"$root")
-core=("$root/core/survey_math.cpp" "$root/core/extended_atan.cpp")
+core=("$root/core/survey_math.cpp" "$root/core/survey_formulas.cpp")
 outputs="$root/tests/core/cross_check_outputs.cpp"
 
 g++ "${flags[@]}" -o "$work/inputs" "$root/tests/core/cross_check_inputs.cpp" \

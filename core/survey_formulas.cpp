@@ -1,3 +1,8 @@
+// The survey formulas besides DmsToRad: azimuth, distance, the unit
+// conversions, normalisation and the included angle, each step rounded as
+// the 80-bit arithmetic rounds it (core/extended_steps.h); and the arc
+// tangent that only the azimuth needs.
+//
 // The arc tangent of the 80-bit arithmetic, on integers. The unit's own
 // instruction is not correctly rounded and differs between CPUs, so this
 // defines the step instead: the arc tangent computed in 124-bit fixed point
@@ -7,9 +12,12 @@
 // 2^-80 of a rounding boundary, and it is the same everywhere.
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "core/extended_steps.h"
+#include "core/survey_math.h"
 
 namespace velmora::extended {
 namespace {
@@ -157,3 +165,70 @@ Extended AtanExtended(const Extended& a) {
 }
 
 }  // namespace velmora::extended
+
+namespace velmora {
+
+using extended::Load;
+using extended::Store;
+using extended::StoredDifference;
+using extended::StoredProduct;
+using extended::StoredQuotient;
+using extended::StoredSum;
+
+double SurveyMath::Azimuth(double dx, double dy) const {
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    if (std::isnan(dx) || std::isnan(dy)) {
+        return kNaN;
+    }
+    const bool dy_positive = dy > kEps;
+    const bool dy_negative = dy < -kEps;
+    if (!(std::fabs(dx) > kEps)) {
+        // Along the Y axis; coincident points have no direction at all.
+        if (dy_positive) {
+            return kPi / 2;  // halving is exact
+        }
+        return dy_negative ? StoredSum(kPi, kPi / 2) : kNaN;
+    }
+    const bool dx_positive = dx > kEps;
+    if (!dy_positive && !dy_negative) {
+        // Along the X axis: the limits of the quadrant formulas on either side.
+        return dx_positive ? 0.0 : kPi;
+    }
+    const double r = Store(extended::AtanExtended(Load(StoredQuotient(dy, dx))));
+    if (dy_positive) {
+        return dx_positive ? r : StoredDifference(kPi, std::fabs(r));
+    }
+    return dx_positive ? StoredDifference(kTwoPi, std::fabs(r)) : StoredSum(r, kPi);
+}
+
+double SurveyMath::Distance(double dx, double dy) const {
+    const double squares = StoredSum(StoredProduct(dx, dx), StoredProduct(dy, dy));
+    return extended::StoredSquareRoot(squares);
+}
+
+double SurveyMath::RadToDeg(double angle) const {
+    return StoredQuotient(StoredProduct(angle, kDegHalfTurn), kPi);
+}
+
+double SurveyMath::DegToRad(double angle) const {
+    return StoredQuotient(StoredProduct(angle, kPi), kDegHalfTurn);
+}
+
+double SurveyMath::NormalizeAngle(double angle) const {
+    if (angle < -kEps) {
+        return StoredSum(angle, kTwoPi);
+    }
+    const double less_one_turn = StoredDifference(angle, kTwoPi);
+    // A NaN comes back through the difference, quieted like every NaN the
+    // steps give; handed back as it came, a signalling NaN would be quieted
+    // on 32-bit x86 alone, where a returned double passes the x87 unit.
+    const bool is_nan = less_one_turn != less_one_turn;
+    return less_one_turn > kEps || is_nan ? less_one_turn : angle;
+}
+
+double SurveyMath::IncludedAngle(double a, double b) const {
+    const double d = std::fabs(StoredDifference(a, b));
+    return StoredDifference(d, kPi) > kEps ? StoredDifference(kTwoPi, d) : d;
+}
+
+}  // namespace velmora
