@@ -5,7 +5,6 @@
 #include <mutex>
 #include <thread>
 
-#include "convert/results.h"
 #include "text/lines.h"
 
 namespace velmora {
@@ -24,10 +23,15 @@ void PrepareResults(std::string& results, std::size_t block_size) {
     results.reserve(block_size * 4);
 }
 
+// A line longer than this goes to the output as it is, not through the
+// line buffer, so that a huge line is never copied.
+constexpr std::size_t kLineCopyLimit = std::size_t{64} << 10;
+
 // A second thread that converts one block at a time into its own results.
 class BlockWorker {
   public:
-    BlockWorker() : thread_([this] { Run(); }) {}
+    explicit BlockWorker(const LineConversion& conversion)
+        : conversion_(conversion), thread_([this] { Run(); }) {}
     ~BlockWorker() {
         {
             const std::lock_guard lock(mutex_);
@@ -82,14 +86,16 @@ class BlockWorker {
             // which wait for the state: the conversion needs no lock.
             lock.unlock();
             PrepareResults(job_.results, job_.block.size());
-            AppendResultsOfLines(job_.results,
-                                 GbkTextOfBlock(job_.block, job_.encoding, job_.utf8_storage));
+            AppendOutputLinesOf(job_.results,
+                                GbkTextOfBlock(job_.block, job_.encoding, job_.utf8_storage),
+                                conversion_);
             lock.lock();
             job_.state = State::kDone;
             wake_.notify_all();
         }
     }
 
+    const LineConversion& conversion_;  // the reading thread's, never changed
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
@@ -105,8 +111,9 @@ class BlockWorker {
 // third of the time.
 class ConvertingSink : public BlockSink {
   public:
-    ConvertingSink(ResultsOutput& output, const ConvertSettings& settings)
-        : output_(output), settings_(settings) {}
+    ConvertingSink(ResultsOutput& output, const LineConversion& conversion,
+                   const ConvertSettings& settings)
+        : output_(output), conversion_(conversion), settings_(settings) {}
 
     bool Lines(std::string_view block, BlockEncoding encoding) override {
         converted_ += block.size();
@@ -120,7 +127,7 @@ class ConvertingSink : public BlockSink {
         Turn& turn = turns_[next_];
         next_ = 1 - next_;
         if (turn.worker == nullptr) {
-            turn.worker = std::make_unique<BlockWorker>();
+            turn.worker = std::make_unique<BlockWorker>(conversion_);
         }
         if (turn.busy && !output_.PutResults(turn.worker->Wait())) {
             turn.busy = false;
@@ -150,26 +157,35 @@ class ConvertingSink : public BlockSink {
     }
 
   private:
-    // Line by line into the output, which sends a huge line on without
-    // copying it.
+    // Line by line into a buffer that goes to the output at the block's end;
+    // a huge line goes on without being copied.
     bool ConvertHere(std::string_view block, BlockEncoding encoding) {
         LineSplitter lines =
             LineSplitter::Lines(GbkTextOfBlock(block, encoding, here_.utf8_storage));
-        std::string_view line;
-        while (lines.Next(line)) {
-            here_.radians.clear();
-            AppendRadiansTextOfLine(here_.radians, line);
-            if (!output_.PutLine(line, here_.radians)) {
-                return false;
+        here_.results.clear();
+        bool ok = true;
+        const auto put = [this, &ok](std::string_view piece) {
+            if (piece.size() < kLineCopyLimit) {
+                here_.results.append(piece);
+                return;
             }
+            ok = ok && output_.PutResults(here_.results) && output_.PutResults(piece);
+            here_.results.clear();
+        };
+        std::string_view line;
+        while (ok && lines.Next(line)) {
+            here_.value.clear();
+            AppendValueText(here_.value, line, conversion_);
+            PutOutputLine(put, line, here_.value, conversion_);
         }
-        return true;
+        return ok && output_.PutResults(here_.results);
     }
 
     // This thread's buffers, apart from the workers'.
     struct alignas(kCacheLine) Here {
         std::string utf8_storage;
-        std::string radians;
+        std::string value;
+        std::string results;
     };
 
     // A worker and whether it holds a block whose results are not out yet.
@@ -179,6 +195,7 @@ class ConvertingSink : public BlockSink {
     };
 
     ResultsOutput& output_;
+    const LineConversion& conversion_;
     const ConvertSettings settings_;
     Here here_;
     std::size_t converted_ = 0;
@@ -189,8 +206,9 @@ class ConvertingSink : public BlockSink {
 }  // namespace
 
 StreamEnd ConvertBatchStream(ByteSource& source, ResultsOutput& output,
-                             const ConvertSettings& settings, bool drain_after_text) {
-    ConvertingSink sink(output, settings);
+                             const LineConversion& conversion, const ConvertSettings& settings,
+                             bool drain_after_text) {
+    ConvertingSink sink(output, conversion, settings);
     const StreamEnd end = StreamBatchText(source, sink, settings.piece_size, drain_after_text);
     // Whatever stopped the reading, the blocks converted so far go out.
     const bool finished = sink.Finish();

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "convert/line_conversion.h"
+
 class QFileDialog;
 class QLabel;
 class QLineEdit;
@@ -58,6 +60,9 @@ class MainWindow : public QWidget {
     QLineEdit* 编辑框1;
 
     std::optional<std::string> program_directory_;
+    // What a line becomes: the batch's rows and their save, and (read as
+    // typed) the single conversion.
+    const LineConversion conversion_;
     QPointer<ResultsWindow> results_window_;
 };
 

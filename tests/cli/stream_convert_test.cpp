@@ -12,9 +12,10 @@
 
 #include "cli/stream_convert.h"
 #include "convert/batch_stream.h"
-#include "convert/line_end_cases.h"
-#include "convert/results.h"
+#include "convert/batch_text.h"
+#include "convert/line_conversion.h"
 #include "convert/utf8_text.h"
+#include "support/line_end_cases.h"
 #include "support/memory_stream.h"
 #include "text/lines.h"
 
@@ -31,7 +32,7 @@ std::string WholeFileResults(std::string_view bytes) {
     std::string converted;
     std::string results;
     for (const std::string& line : SplitLines(GbkTextOf(BatchTextOfFile(bytes), converted))) {
-        AppendResultLine(results, line, RadiansTextOfLine(line));
+        AppendOutputLine(results, line, ValueText(line, LineConversion{}), LineConversion{});
     }
     return results;
 }
@@ -49,7 +50,8 @@ std::string Streamed(std::string_view bytes, const ConvertSettings& settings, st
                      bool seekable) {
     MemorySource source(bytes, most, seekable);
     MemoryOutput output;
-    EXPECT_EQ(ConvertBatchStream(source, output, settings, false), StreamEnd::kDone);
+    EXPECT_EQ(ConvertBatchStream(source, output, LineConversion{}, settings, false),
+              StreamEnd::kDone);
     return output.text;
 }
 
