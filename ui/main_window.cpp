@@ -15,14 +15,14 @@
 #include <string_view>
 #include <utility>
 
-#include "convert/batch_rows.h"
 #include "convert/batch_text.h"
-#include "convert/gbk.h"
-#include "convert/texts.h"
 #include "io/files.h"
+#include "rows/batch_rows.h"
+#include "rows/gbk.h"
 #include "ui/program_icon.h"
 #include "ui/report_list.h"
 #include "ui/results_window.h"
+#include "ui/texts.h"
 #include "ui/toolkit.h"
 
 namespace velmora {

@@ -8,11 +8,11 @@
 #include <string_view>
 #include <utility>
 
-#include "convert/batch_rows.h"
-#include "convert/texts.h"
 #include "io/files.h"
+#include "rows/batch_rows.h"
 #include "text/lines.h"
 #include "ui/report_list.h"
+#include "ui/texts.h"
 #include "ui/toolkit.h"
 
 namespace velmora {

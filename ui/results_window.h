@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "convert/line_conversion.h"
-#include "convert/report_model.h"
+#include "rows/report_model.h"
 
 class QPushButton;
 

@@ -28,8 +28,8 @@
 #include <string_view>
 #include <thread>
 
-#include "convert/batch_rows.h"
 #include "convert/line_conversion.h"
+#include "rows/batch_rows.h"
 #include "support/window_driver.h"
 #include "ui/main_window.h"
 #include "ui/report_list.h"

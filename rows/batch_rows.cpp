@@ -1,4 +1,4 @@
-#include "convert/batch_rows.h"
+#include "rows/batch_rows.h"
 
 #include <exception>
 #include <limits>

@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "convert/batch_rows.h"
 #include "convert/batch_text.h"
 #include "convert/utf8_text.h"
+#include "rows/batch_rows.h"
 #include "support/allocation_limit.h"
 #include "support/line_end_cases.h"
 #include "text/lines.h"
