@@ -30,9 +30,10 @@ class InputFile {
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
-    // Opens a named file for reading, refusing what ReadWholeFileReporting
-    // refuses ("no such file or directory", "is a directory", "not a regular
-    // file" for devices and sockets), except that there is no size limit.
+    // Opens a named file for reading, refusing what ReadWholeFile refuses
+    // ("no such file or directory", "is a directory", "not a regular file"
+    // for devices and sockets) except named pipes, which it reads (a
+    // converter fed through one means its contents), and with no size limit.
     // A named pipe is opened without waiting for a writer.
     bool Open(const std::string& name, std::string& error);
     // Reads standard input; it is not closed afterwards. false with the

@@ -14,10 +14,13 @@
 
 #include "io/files.h"
 #include "io/input_file.h"
+#include "io/win32_handles.h"
 #include "io/windows_names.h"
 
 namespace velmora {
 namespace {
+
+using win32::IsDirectoryByName;
 
 constexpr int kStandardInput = 0;
 
@@ -39,11 +42,6 @@ long long SizeOfRegularFile(int fd) {
 
 bool IsSeekableDescriptor(int fd) {
     return SizeOfRegularFile(fd) >= 0 && _lseeki64(fd, 0, SEEK_CUR) >= 0;
-}
-
-bool IsDirectoryByName(const std::wstring& name) {
-    const DWORD attributes = GetFileAttributesW(name.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 }  // namespace
