@@ -32,7 +32,8 @@ readonly targets=(x86-64 i686 aarch64 windows)
 readonly packages=(cmake make g++ g++-i686-linux-gnu g++-aarch64-linux-gnu
     g++-mingw-w64-x86-64-posix qemu-user wine64)
 
-# install_missing_packages and wine_program
+# ensure_packages and wine_program
+. "$source_dir/scripts/packages.sh"
 . "$source_dir/scripts/cross_tools.sh"
 
 toolchain_of() {
@@ -202,7 +203,7 @@ compare_target() {
 }
 
 main() {
-    install_missing_packages "${packages[@]}"
+    ensure_packages "${packages[@]}"
     export WINEDEBUG=-all
     export WINEPREFIX="${WINEPREFIX:-$build_dir/wineprefix}"
     make_inputs

@@ -26,7 +26,8 @@ readonly googletest=/usr/src/googletest/googletest
 readonly packages=(g++ g++-i686-linux-gnu g++-aarch64-linux-gnu g++-mingw-w64-x86-64-posix
     qemu-user wine64 googletest)
 
-# install_missing_packages and wine_program
+# ensure_packages and wine_program
+. "$source_dir/scripts/packages.sh"
 . "$source_dir/scripts/cross_tools.sh"
 
 # compiler and runner of each target; the runner prefixes the program.
@@ -125,7 +126,7 @@ check_target() {
 }
 
 main() {
-    install_missing_packages "${packages[@]}"
+    ensure_packages "${packages[@]}"
     mkdir -p "$build_dir"
     local targets=(x86-64 x86-64-portable i686 aarch64 windows)
     local failed=0 pids=()
