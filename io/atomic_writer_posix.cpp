@@ -101,10 +101,7 @@ constexpr const char* kPlantedLink =
 
 class PosixTemporaryFile final : public TemporaryFile {
   public:
-    PosixTemporaryFile() = default;
     ~PosixTemporaryFile() override { Remove(); }
-    PosixTemporaryFile(const PosixTemporaryFile&) = delete;
-    PosixTemporaryFile& operator=(const PosixTemporaryFile&) = delete;
 
     int Descriptor() const override { return fd_; }
     bool MoveOverTarget() override;

@@ -83,10 +83,7 @@ bool IsDevice(const std::wstring& name) {
 
 class Win32TemporaryFile final : public TemporaryFile {
   public:
-    Win32TemporaryFile() = default;
     ~Win32TemporaryFile() override { Remove(); }
-    Win32TemporaryFile(const Win32TemporaryFile&) = delete;
-    Win32TemporaryFile& operator=(const Win32TemporaryFile&) = delete;
 
     int Descriptor() const override { return fd_; }
     bool MoveOverTarget() override;

@@ -1,6 +1,5 @@
-// A file or standard input, read in pieces of the caller's choosing. The
-// calls that depend on the system are the members of InputFile; their POSIX
-// form is in input_file_posix.cpp.
+// A file or standard input, read in pieces of the caller's choosing. What
+// depends on the system is private to io/ (system_files.h).
 #pragma once
 
 #include <cstddef>
@@ -58,6 +57,8 @@ class InputFile {
     bool SeekTo(long long position);
 
   private:
+    // Reads fd from now on (and closes it at the end when owned).
+    void Take(int fd, bool owned);
     // At the end of a regular file that is now shorter than when it was
     // opened.
     bool CutShort() const;

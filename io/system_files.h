@@ -4,6 +4,7 @@
 // files. Private to io/.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,6 +19,31 @@ inline constexpr const char* kTooLarge = "larger than 2 GiB";
 // refused. May throw std::bad_alloc.
 bool ReadRegularFile(const std::string& name, std::string& data, std::string& error);
 
+// Reading in pieces (input_file.cpp), on the system's descriptors.
+
+// Opens the file called name (not empty) for reading in pieces: a regular
+// file, or a named pipe, without waiting for its writer (its reads then
+// wait); -1 with the reason ("is a directory", "not a regular file", ...)
+// for anything else.
+int OpenForReading(const std::string& name, std::string& error);
+void CloseDescriptor(int fd);
+// Whether the standard descriptor fd was never given to the program.
+bool StandardDescriptorIsClosed(int fd);
+// Opens the system's empty device (/dev/null, NUL) on the lowest free
+// descriptor, for reading or for writing; -1 when it cannot.
+int OpenEmptyDevice(bool for_reading);
+// One read of at most size bytes, waiting for data when there is none yet:
+// the count, 0 at the end, or -1 with error set ("read error: ...").
+long long ReadSome(int fd, char* buffer, std::size_t size, std::string& error);
+// Whether a read of a descriptor that cannot seek (a pipe) would return at
+// once, with data or the end.
+bool ReadableNow(int fd);
+// The size of the regular file behind fd, or -1 for anything else.
+long long RegularFileSize(int fd);
+// The reading position, or -1; setting it, true when it was set.
+long long PositionOf(int fd);
+bool SetPosition(int fd, long long position);
+
 // One write of at most bytes.size() bytes, tried again when a signal
 // interrupts it: the count written, or -1 with errno set.
 long long WriteSome(int fd, std::string_view bytes);
@@ -26,7 +52,11 @@ long long WriteSome(int fd, std::string_view bytes);
 // final move stays on one volume, and never left behind by a failure.
 class TemporaryFile {
   public:
+    TemporaryFile() = default;
     virtual ~TemporaryFile() = default;  // each system's removes a file not moved
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
     // Where its bytes are written.
     virtual int Descriptor() const = 0;
     // Puts the file on disk and in the target's place; false with Error set
