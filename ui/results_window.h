@@ -47,10 +47,10 @@ class ResultsWindow : public QWidget {
     void SaveResults();
 
     // The form's controls, named as in the form.
-    QPushButton* 按钮1;
-    ReportList* 超级列表框1;
+    QPushButton* 按钮1;       // "保 存": saves the rows to the results file
+    ReportList* 超级列表框1;  // the rows: each line beside its value
 
-    std::optional<std::string> program_directory_;
+    std::optional<std::string> program_directory_;  // where the save writes; none: it fails
     // How the save writes a row: the batch's own description.
     const LineConversion conversion_;
 };
