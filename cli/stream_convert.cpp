@@ -174,9 +174,8 @@ class ConvertingSink : public BlockSink {
         };
         std::string_view line;
         while (ok && lines.Next(line)) {
-            here_.value.clear();
-            AppendValueText(here_.value, line, conversion_);
-            PutOutputLine(put, line, here_.value, conversion_);
+            PutOutputLineWith(
+                put, line, [&] { AppendValueText(here_.results, line, conversion_); }, conversion_);
         }
         return ok && output_.PutResults(here_.results);
     }
@@ -184,7 +183,6 @@ class ConvertingSink : public BlockSink {
     // This thread's buffers, apart from the workers'.
     struct alignas(kCacheLine) Here {
         std::string utf8_storage;
-        std::string value;
         std::string results;
     };
 

@@ -69,11 +69,11 @@ void AppendOutputLinesOf(std::string& out, std::string_view gbk_lines,
                          const LineConversion& conversion) {
     LineSplitter lines = LineSplitter::Lines(gbk_lines);
     std::string_view line;
-    std::string value_text;  // one buffer for every line's value
+    const auto append = [&out](std::string_view piece) { out.append(piece); };
     while (lines.Next(line)) {
-        value_text.clear();
-        AppendValueText(value_text, line, conversion);
-        AppendOutputLine(out, line, value_text, conversion);
+        // The value is written in place, not copied from a buffer of its own.
+        PutOutputLineWith(
+            append, line, [&] { AppendValueText(out, line, conversion); }, conversion);
     }
 }
 

@@ -76,17 +76,26 @@ std::string ValueText(std::string_view line, const LineConversion& conversion);
 // The longest value text the number form writes.
 std::size_t MaxValueTextSize(const LineConversion& conversion);
 
-// Hands the pieces of one output line to put in order: the line, the
-// separator, the value's text and the line end. A caller may send a huge
-// line straight on instead of copying it.
-template <class Put>
-void PutOutputLine(Put&& put, std::string_view line, std::string_view value_text,
-                   const LineConversion& conversion) {
+// The one definition of an output line: hands its pieces to put in order
+// (the line, the separator, the value's text and the line end), the value's
+// text by calling put_value, which may write it straight where it goes. A
+// caller may send a huge line straight on instead of copying it.
+template <class Put, class PutValue>
+void PutOutputLineWith(Put&& put, std::string_view line, PutValue&& put_value,
+                       const LineConversion& conversion) {
     // Lines are GBK already (see OutputEncoding).
     put(line);
     put(conversion.separator);
-    put(value_text);
+    put_value();
     put(conversion.line_end);
+}
+
+// The same with the value's text already made.
+template <class Put>
+void PutOutputLine(Put&& put, std::string_view line, std::string_view value_text,
+                   const LineConversion& conversion) {
+    PutOutputLineWith(
+        put, line, [&put, value_text] { put(value_text); }, conversion);
 }
 
 // Appends one output line of a line and its value's text.
