@@ -23,9 +23,12 @@ void PrepareResults(std::string& results, std::size_t block_size) {
     results.reserve(block_size * 4);
 }
 
-// A line longer than this goes to the output as it is, not through the
-// line buffer, so that a huge line is never copied.
-constexpr std::size_t kLineCopyLimit = std::size_t{64} << 10;
+// The reading thread gathers the lines it converts itself in a buffer of
+// about this size, which goes to the output whenever it fills: the output
+// is called once for many lines, and the buffer stays small. A line longer
+// than this goes to the output as it is, so that a huge line is never
+// copied.
+constexpr std::size_t kHandOnSize = std::size_t{8} << 10;
 
 // A second thread that converts one block at a time into its own results.
 class BlockWorker {
@@ -157,27 +160,37 @@ class ConvertingSink : public BlockSink {
     }
 
   private:
-    // Line by line into a buffer that goes to the output at the block's end;
-    // a huge line goes on without being copied.
+    // Line by line into a small buffer that goes to the output whenever it
+    // fills, and at the block's end; a huge line goes on without being
+    // copied.
     bool ConvertHere(std::string_view block, BlockEncoding encoding) {
         LineSplitter lines =
             LineSplitter::Lines(GbkTextOfBlock(block, encoding, here_.utf8_storage));
-        here_.results.clear();
+        std::string& results = here_.results;
+        results.clear();
         bool ok = true;
-        const auto put = [this, &ok](std::string_view piece) {
-            if (piece.size() < kLineCopyLimit) {
-                here_.results.append(piece);
+        const auto hand_on = [&] {
+            ok = ok && output_.PutResults(results);
+            results.clear();
+        };
+        const auto put = [&](std::string_view piece) {
+            if (piece.size() < kHandOnSize) {
+                results.append(piece);
                 return;
             }
-            ok = ok && output_.PutResults(here_.results) && output_.PutResults(piece);
-            here_.results.clear();
+            hand_on();
+            ok = ok && output_.PutResults(piece);
         };
         std::string_view line;
         while (ok && lines.Next(line)) {
             PutOutputLineWith(
-                put, line, [&] { AppendValueText(here_.results, line, conversion_); }, conversion_);
+                put, line, [&] { AppendValueText(results, line, conversion_); }, conversion_);
+            if (results.size() >= kHandOnSize) {
+                hand_on();
+            }
         }
-        return ok && output_.PutResults(here_.results);
+        hand_on();
+        return ok;
     }
 
     // This thread's buffers, apart from the workers'.
