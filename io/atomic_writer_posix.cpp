@@ -118,6 +118,8 @@ class PosixTemporaryFile final : public TemporaryFile {
     bool CreateUnnamed(mode_t mode);
     bool CreateNamed(mode_t mode);
     bool NameTheUnnamed();
+    template <class MakeName>
+    bool TakeFreshName(const char* what, MakeName&& make_name);
     void ForgetTemporaryName();
     void Remove() override;
 
@@ -224,31 +226,39 @@ bool PosixTemporaryFile::CreateUnnamed(mode_t mode) {
     return unnamed_;
 }
 
-bool PosixTemporaryFile::CreateNamed(mode_t mode) {
-    // A leftover of a crashed process with our process id could hold a name;
-    // O_EXCL notices it and the counter moves on.
+// Gives the file a fresh temporary name beside the target, by make_name
+// (which returns 0, or an errno number): a name that a leftover of a crashed
+// process with our process id still holds is taken by none of the ways, and
+// the counter moves on. The name is claimed for removal before it exists, so
+// a signal at any later moment finds it; a name that was not made is
+// forgotten without being removed.
+template <class MakeName>
+bool PosixTemporaryFile::TakeFreshName(const char* what, MakeName&& make_name) {
     constexpr int kAttempts = 100;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         temp_name_ = TemporaryName(name_, static_cast<unsigned long>(::getpid()));
-        // Claimed before the name exists, so a signal at any later moment
-        // finds it.
         removal_slot_ = leftovers::ClaimRemoval(directory_fd_, temp_name_);
+        const int err = make_name();
+        if (err == 0) {
+            return true;
+        }
+        leftovers::ReleaseRemoval(removal_slot_);
+        temp_name_.clear();
+        if (err != EEXIST) {
+            return Fail(what, err);
+        }
+    }
+    return Fail(what, EEXIST);
+}
+
+bool PosixTemporaryFile::CreateNamed(mode_t mode) {
+    return TakeFreshName("cannot create", [this, mode] {
         do {
             fd_ = ::openat(directory_fd_, temp_name_.c_str(),
                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         } while (fd_ < 0 && errno == EINTR);
-        if (fd_ >= 0) {
-            return true;
-        }
-        const int err = errno;
-        // Not ours: the name is forgotten without being removed.
-        leftovers::ReleaseRemoval(removal_slot_);
-        temp_name_.clear();
-        if (err != EEXIST) {
-            return Fail("cannot create", err);
-        }
-    }
-    return Fail("cannot create", EEXIST);
+        return fd_ >= 0 ? 0 : errno;
+    });
 }
 
 // Gives the complete unnamed file a temporary name beside the target; linkat
@@ -259,22 +269,12 @@ bool PosixTemporaryFile::NameTheUnnamed() {
     if (!ReachableThroughProc(fd_, proc_path)) {
         return Fail("cannot replace", errno);
     }
-    constexpr int kAttempts = 100;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        temp_name_ = TemporaryName(name_, static_cast<unsigned long>(::getpid()));
-        removal_slot_ = leftovers::ClaimRemoval(directory_fd_, temp_name_);
-        if (::linkat(AT_FDCWD, proc_path.c_str(), directory_fd_, temp_name_.c_str(),
-                     AT_SYMLINK_FOLLOW) == 0) {
-            return true;
-        }
-        const int err = errno;
-        leftovers::ReleaseRemoval(removal_slot_);
-        temp_name_.clear();
-        if (err != EEXIST) {
-            return Fail("cannot replace", err);
-        }
-    }
-    return Fail("cannot replace", EEXIST);
+    return TakeFreshName("cannot replace", [this, &proc_path] {
+        return ::linkat(AT_FDCWD, proc_path.c_str(), directory_fd_, temp_name_.c_str(),
+                        AT_SYMLINK_FOLLOW) == 0
+                   ? 0
+                   : errno;
+    });
 }
 
 bool PosixTemporaryFile::MoveOverTarget() {

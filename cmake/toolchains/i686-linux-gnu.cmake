@@ -4,7 +4,5 @@
 # unit, which is what makes it worth checking.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR i686)
-set(CMAKE_CXX_COMPILER i686-linux-gnu-g++)
-set(CMAKE_C_COMPILER i686-linux-gnu-gcc)  # GoogleTest's project asks for C too
 set(VELMORA_CROSS_TRIPLET i686-linux-gnu)
 include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)

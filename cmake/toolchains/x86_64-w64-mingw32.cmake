@@ -4,9 +4,8 @@
 # beside them.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR AMD64)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)  # GoogleTest's project asks for C too
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 set(VELMORA_CROSS_TRIPLET x86_64-w64-mingw32)
+set(VELMORA_CROSS_COMPILER_SUFFIX -posix)
 include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
