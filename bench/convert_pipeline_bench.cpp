@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "convert/results.h"
+#include "convert/line_conversion.h"
 #include "convert/utf8_text.h"
 #include "text/lines.h"
 
@@ -125,15 +125,16 @@ BENCHMARK(BM_SplitAndTrim)->Unit(benchmark::kMillisecond);
 void BM_ConvertLines(benchmark::State& state) {
     std::string out;
     out.reserve((1 << 20) + 4096);
-    std::string radians;
+    std::string value;
     std::string converted;
+    const LineConversion conversion;
     for (auto _ : state) {
         LineSplitter splitter = LineSplitter::Lines(GbkTextOf(Angles(), converted));
         std::string_view line;
         while (splitter.Next(line)) {
-            radians.clear();
-            AppendRadiansTextOfLine(radians, line);
-            AppendResultLine(out, line, radians);
+            value.clear();
+            AppendValueText(value, line, conversion);
+            AppendOutputLine(out, line, value, conversion);
             if (out.size() >= (1 << 20)) {
                 benchmark::DoNotOptimize(out.data());
                 out.clear();

@@ -12,7 +12,7 @@
 
 #include "cli/stream_convert.h"
 #include "convert/line_check.h"
-#include "convert/results.h"
+#include "convert/line_conversion.h"
 #include "convert/utf8_text.h"
 #include "io/files.h"
 #include "io/input_file.h"
@@ -129,13 +129,6 @@ class Output : public ResultsOutput {
     // Passes the buffer on once it is full; false when the write failed.
     bool FlushWhenFull() { return buffer_.size() < kFlushSize || Flush(); }
 
-    // Buffers one results line and passes the buffer on once it is full;
-    // false when a write failed.
-    bool PutLine(std::string_view angle, std::string_view radians) override {
-        PutResultLine([this](std::string_view piece) { Put(piece); }, angle, radians);
-        return !failed_ && FlushWhenFull();
-    }
-
     bool PutResults(std::string_view results) override {
         Put(results);
         return !failed_ && FlushWhenFull();
@@ -229,6 +222,8 @@ struct Options {
     std::vector<std::string> angles;
     std::optional<std::string> output_path;
     bool check = false;
+    // What each line becomes; the options that shape the output set it.
+    LineConversion conversion;
 };
 
 enum class Request { kConvert, kHelp, kVersion };
@@ -327,23 +322,29 @@ bool StreamEachFile(const std::vector<std::string>& files, bool& read_failed, St
 }
 
 // Converts every file in turn. Returns false only when the output failed.
-bool ConvertFiles(const std::vector<std::string>& files, Output& output, bool& read_failed) {
+bool ConvertFiles(const std::vector<std::string>& files, const LineConversion& conversion,
+                  Output& output, bool& read_failed) {
     return StreamEachFile(
-        files, read_failed, [&output](const std::string& file, InputFileSource& source) {
+        files, read_failed, [&](const std::string& file, InputFileSource& source) {
             // Standard input is read to its end even behind a
             // NUL, so that a second "-" finds nothing more, as
             // when it was read whole.
-            return ConvertBatchStream(source, output, ConvertSettings{}, file == "-");
+            return ConvertBatchStream(source, output, conversion, ConvertSettings{}, file == "-");
         });
 }
 
+// -a answers on a terminal: each value alone on a line of its own, ended as
+// a terminal's lines are, whatever the results' line end.
+constexpr char kAnswerLineEnd = '\n';
+
 // An argument arrives in the terminal's encoding; it is read as the window
 // reads the same characters typed.
-void ConvertAngles(const std::vector<std::string>& angles, Output& output) {
+void ConvertAngles(const std::vector<std::string>& angles, const LineConversion& conversion,
+                   Output& output) {
     std::string converted;
     for (const std::string& angle : angles) {
-        AppendRadiansTextOfLine(output.Buffer(), GbkTextOf(angle, converted));
-        output.Buffer().push_back('\n');
+        AppendValueText(output.Buffer(), GbkTextOf(angle, converted), conversion);
+        output.Buffer().push_back(kAnswerLineEnd);
     }
 }
 
@@ -355,11 +356,11 @@ int Convert(const Options& options) {
     bool read_failed = false;
     bool written = true;
     if (!options.angles.empty()) {
-        ConvertAngles(options.angles, output);
+        ConvertAngles(options.angles, options.conversion, output);
     } else if (options.files.empty()) {
-        written = ConvertFiles({"-"}, output, read_failed);
+        written = ConvertFiles({"-"}, options.conversion, output, read_failed);
     } else {
-        written = ConvertFiles(options.files, output, read_failed);
+        written = ConvertFiles(options.files, options.conversion, output, read_failed);
     }
     if (!written) {
         return OutputFailed(output);
@@ -386,12 +387,13 @@ void AppendFinding(std::string& out, std::string_view name, const LineFinding& f
 // Lists the findings of one input on standard output as its lines come.
 class CheckingSink : public BlockSink {
   public:
-    explicit CheckingSink(std::string name) : name_(std::move(name)) {}
+    CheckingSink(std::string name, const LineConversion& conversion)
+        : name_(std::move(name)), conversion_(conversion) {}
 
     bool Lines(std::string_view block, BlockEncoding encoding) override {
         findings_.clear();
         next_line_ += CheckLinesOfPart(
-            block, encoding == BlockEncoding::kUtf8, next_line_,
+            block, encoding == BlockEncoding::kUtf8, next_line_, conversion_,
             [this](const LineFinding& finding) { AppendFinding(findings_, name_, finding); });
         found_ = found_ || !findings_.empty();
         return WriteAllToDescriptor(kStandardOutput, findings_) || Fail();
@@ -413,6 +415,7 @@ class CheckingSink : public BlockSink {
     }
 
     std::string name_;
+    const LineConversion& conversion_;  // how the conversion reads each line
     std::string findings_;
     std::size_t next_line_ = 1;
     bool found_ = false;
@@ -421,7 +424,7 @@ class CheckingSink : public BlockSink {
 
 // Lists the findings of every file on standard output, one file at a time.
 // Exit status 1 when there was any, or when a file could not be read.
-int Check(const std::vector<std::string>& files) {
+int Check(const std::vector<std::string>& files, const LineConversion& conversion) {
     if (StartedClosed(kStandardOutput)) {
         Complain("standard output: is closed (the program was started without it)");
         return kExitFailure;
@@ -429,10 +432,9 @@ int Check(const std::vector<std::string>& files) {
     bool found = false;
     bool read_failed = false;
     bool reader_gone = false;
-    const bool listed = StreamEachFile(
-        files, read_failed,
-        [&found, &reader_gone](const std::string& file, InputFileSource& source) {
-            CheckingSink sink(InputName(file));
+    const bool listed =
+        StreamEachFile(files, read_failed, [&](const std::string& file, InputFileSource& source) {
+            CheckingSink sink(InputName(file), conversion);
             const StreamEnd end = StreamBatchText(source, sink, kStreamPieceSize, file == "-");
             found = found || sink.Found();
             reader_gone = sink.ReaderGone();
@@ -473,7 +475,8 @@ int RunConverter(const std::vector<std::string>& args) {
             break;
     }
     if (options.check) {
-        return Check(options.files.empty() ? std::vector<std::string>{"-"} : options.files);
+        return Check(options.files.empty() ? std::vector<std::string>{"-"} : options.files,
+                     options.conversion);
     }
     return Convert(options);
 }

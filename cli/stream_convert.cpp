@@ -5,7 +5,6 @@
 #include <mutex>
 #include <thread>
 
-#include "convert/results.h"
 #include "text/lines.h"
 
 namespace velmora {
@@ -24,10 +23,18 @@ void PrepareResults(std::string& results, std::size_t block_size) {
     results.reserve(block_size * 4);
 }
 
+// The reading thread gathers the lines it converts itself in a buffer of
+// about this size, which goes to the output whenever it fills: the output
+// is called once for many lines, and the buffer stays small. A line longer
+// than this goes to the output as it is, so that a huge line is never
+// copied.
+constexpr std::size_t kHandOnSize = std::size_t{8} << 10;
+
 // A second thread that converts one block at a time into its own results.
 class BlockWorker {
   public:
-    BlockWorker() : thread_([this] { Run(); }) {}
+    explicit BlockWorker(const LineConversion& conversion)
+        : conversion_(conversion), thread_([this] { Run(); }) {}
     ~BlockWorker() {
         {
             const std::lock_guard lock(mutex_);
@@ -82,14 +89,16 @@ class BlockWorker {
             // which wait for the state: the conversion needs no lock.
             lock.unlock();
             PrepareResults(job_.results, job_.block.size());
-            AppendResultsOfLines(job_.results,
-                                 GbkTextOfBlock(job_.block, job_.encoding, job_.utf8_storage));
+            AppendOutputLinesOf(job_.results,
+                                GbkTextOfBlock(job_.block, job_.encoding, job_.utf8_storage),
+                                conversion_);
             lock.lock();
             job_.state = State::kDone;
             wake_.notify_all();
         }
     }
 
+    const LineConversion& conversion_;  // the reading thread's, never changed
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
@@ -105,8 +114,9 @@ class BlockWorker {
 // third of the time.
 class ConvertingSink : public BlockSink {
   public:
-    ConvertingSink(ResultsOutput& output, const ConvertSettings& settings)
-        : output_(output), settings_(settings) {}
+    ConvertingSink(ResultsOutput& output, const LineConversion& conversion,
+                   const ConvertSettings& settings)
+        : output_(output), conversion_(conversion), settings_(settings) {}
 
     bool Lines(std::string_view block, BlockEncoding encoding) override {
         converted_ += block.size();
@@ -120,7 +130,7 @@ class ConvertingSink : public BlockSink {
         Turn& turn = turns_[next_];
         next_ = 1 - next_;
         if (turn.worker == nullptr) {
-            turn.worker = std::make_unique<BlockWorker>();
+            turn.worker = std::make_unique<BlockWorker>(conversion_);
         }
         if (turn.busy && !output_.PutResults(turn.worker->Wait())) {
             turn.busy = false;
@@ -150,26 +160,43 @@ class ConvertingSink : public BlockSink {
     }
 
   private:
-    // Line by line into the output, which sends a huge line on without
-    // copying it.
+    // Line by line into a small buffer that goes to the output whenever it
+    // fills, and at the block's end; a huge line goes on without being
+    // copied.
     bool ConvertHere(std::string_view block, BlockEncoding encoding) {
         LineSplitter lines =
             LineSplitter::Lines(GbkTextOfBlock(block, encoding, here_.utf8_storage));
+        std::string& results = here_.results;
+        results.clear();
+        bool ok = true;
+        const auto hand_on = [&] {
+            ok = ok && output_.PutResults(results);
+            results.clear();
+        };
+        const auto put = [&](std::string_view piece) {
+            if (piece.size() < kHandOnSize) {
+                results.append(piece);
+                return;
+            }
+            hand_on();
+            ok = ok && output_.PutResults(piece);
+        };
         std::string_view line;
-        while (lines.Next(line)) {
-            here_.radians.clear();
-            AppendRadiansTextOfLine(here_.radians, line);
-            if (!output_.PutLine(line, here_.radians)) {
-                return false;
+        while (ok && lines.Next(line)) {
+            PutOutputLineWith(
+                put, line, [&] { AppendValueText(results, line, conversion_); }, conversion_);
+            if (results.size() >= kHandOnSize) {
+                hand_on();
             }
         }
-        return true;
+        hand_on();
+        return ok;
     }
 
     // This thread's buffers, apart from the workers'.
     struct alignas(kCacheLine) Here {
         std::string utf8_storage;
-        std::string radians;
+        std::string results;
     };
 
     // A worker and whether it holds a block whose results are not out yet.
@@ -179,6 +206,7 @@ class ConvertingSink : public BlockSink {
     };
 
     ResultsOutput& output_;
+    const LineConversion& conversion_;
     const ConvertSettings settings_;
     Here here_;
     std::size_t converted_ = 0;
@@ -189,8 +217,9 @@ class ConvertingSink : public BlockSink {
 }  // namespace
 
 StreamEnd ConvertBatchStream(ByteSource& source, ResultsOutput& output,
-                             const ConvertSettings& settings, bool drain_after_text) {
-    ConvertingSink sink(output, settings);
+                             const LineConversion& conversion, const ConvertSettings& settings,
+                             bool drain_after_text) {
+    ConvertingSink sink(output, conversion, settings);
     const StreamEnd end = StreamBatchText(source, sink, settings.piece_size, drain_after_text);
     // Whatever stopped the reading, the blocks converted so far go out.
     const bool finished = sink.Finish();

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "convert/batch_stream.h"
+#include "convert/line_conversion.h"
 #include "io/input_file.h"
 
 namespace velmora {
@@ -16,9 +17,8 @@ namespace velmora {
 class ResultsOutput {
   public:
     virtual ~ResultsOutput() = default;
-    // One results line; false when the output failed.
-    virtual bool PutLine(std::string_view angle, std::string_view radians) = 0;
-    // Results lines already made; false when the output failed.
+    // The next bytes of the output lines (whole lines, or a huge line's
+    // pieces); false when the output failed.
     virtual bool PutResults(std::string_view results) = 0;
     // Passes on everything put so far.
     virtual bool Flush() = 0;
@@ -36,10 +36,11 @@ struct ConvertSettings {
     bool parallel = true;
 };
 
-// Converts the text of one batch file into output. The results are the same
-// bytes whatever the settings.
+// Converts the text of one batch file into output, each line as conversion
+// says. The results are the same bytes whatever the settings.
 StreamEnd ConvertBatchStream(ByteSource& source, ResultsOutput& output,
-                             const ConvertSettings& settings, bool drain_after_text);
+                             const LineConversion& conversion, const ConvertSettings& settings,
+                             bool drain_after_text);
 
 // An InputFile as a ByteSource; the reason of a failure is kept.
 class InputFileSource : public ByteSource {

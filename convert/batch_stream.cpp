@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "convert/results.h"
+#include "convert/batch_text.h"
 #include "convert/utf8_text.h"
 #include "text/lines.h"
 
@@ -288,17 +288,6 @@ std::string_view GbkTextOfBlock(std::string_view block, BlockEncoding encoding,
     storage.clear();
     AppendUtf8AsGbk(storage, block);
     return storage;
-}
-
-void AppendResultsOfLines(std::string& out, std::string_view gbk) {
-    LineSplitter lines = LineSplitter::Lines(gbk);
-    std::string_view line;
-    std::string radians;  // one buffer for every line's radians
-    while (lines.Next(line)) {
-        radians.clear();
-        AppendRadiansTextOfLine(radians, line);
-        AppendResultLine(out, line, radians);
-    }
 }
 
 StreamEnd StreamBatchText(ByteSource& source, BlockSink& sink, std::size_t piece_size,

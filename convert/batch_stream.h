@@ -55,9 +55,6 @@ class BlockSink {
 std::string_view GbkTextOfBlock(std::string_view block, BlockEncoding encoding,
                                 std::string& storage);
 
-// Appends the results line of each line of a block's GBK text to out.
-void AppendResultsOfLines(std::string& out, std::string_view gbk);
-
 enum class StreamEnd {
     kDone,         // the text ended (the input's end or its first NUL)
     kReadFailed,   // the source failed; the blocks before went on

@@ -59,8 +59,10 @@ class Utf8SourceLines {
 
 }  // namespace
 
-std::vector<LineProblem> ProblemsOfLine(std::string_view line) {
-    const std::string_view trimmed = TrimSpacesView(line);
+std::vector<LineProblem> ProblemsOfLine(std::string_view line, const LineConversion& conversion) {
+    // A value text read whole still has its blanks; they are not the text
+    // after the number that the reader ignores.
+    const std::string_view trimmed = TrimSpacesView(ValueTextOf(line, conversion));
     if (trimmed.empty()) {
         return {LineProblem::kEmpty};
     }
@@ -100,6 +102,7 @@ std::string_view ProblemText(LineProblem problem) {
 }
 
 std::size_t CheckLinesOfPart(std::string_view part, bool from_utf8, std::size_t first_line_number,
+                             const LineConversion& conversion,
                              const std::function<void(const LineFinding&)>& report) {
     std::string converted;
     if (from_utf8) {
@@ -112,15 +115,16 @@ std::size_t CheckLinesOfPart(std::string_view part, bool from_utf8, std::size_t 
     std::size_t count = 0;
     for (; lines.Next(line); ++count) {
         const std::string_view quoted = from_utf8 ? source.Next() : line;
-        for (const LineProblem problem : ProblemsOfLine(line)) {
+        for (const LineProblem problem : ProblemsOfLine(line, conversion)) {
             report({first_line_number + count, quoted, problem});
         }
     }
     return count;
 }
 
-void CheckBatchText(std::string_view text, const std::function<void(const LineFinding&)>& report) {
-    CheckLinesOfPart(text, IsUtf8WithHighByte(text), 1, report);
+void CheckBatchText(std::string_view text, const LineConversion& conversion,
+                    const std::function<void(const LineFinding&)>& report) {
+    CheckLinesOfPart(text, IsUtf8WithHighByte(text), 1, conversion, report);
 }
 
 }  // namespace velmora

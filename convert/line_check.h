@@ -1,14 +1,17 @@
 // The check of a batch file: which lines do not hold exactly one packed
 // angle, and why. It reads each line exactly as the conversion does (the
-// file's text made GBK, cut by SplitLines, trimmed, read by TextToNumber), so
-// a finding is always about the value the conversion gives; the conversion
-// itself stays as lenient as it is.
+// file's text made GBK, cut by SplitLines, the value's text taken as the
+// conversion takes it, read by TextToNumber), so a finding is always about
+// the value the conversion gives; the conversion itself stays as lenient as
+// it is.
 #pragma once
 
 #include <cstddef>
 #include <functional>
 #include <string_view>
 #include <vector>
+
+#include "convert/line_conversion.h"
 
 namespace velmora {
 
@@ -21,9 +24,9 @@ enum class LineProblem {
     kTooLarge,       // beyond the largest double: read as infinity
 };
 
-// The problems of one line of GBK text, in the order above; none for a line
-// that is one packed angle.
-std::vector<LineProblem> ProblemsOfLine(std::string_view line);
+// The problems of one line of GBK text as conversion reads it, in the order
+// above; none for a line that is one packed angle.
+std::vector<LineProblem> ProblemsOfLine(std::string_view line, const LineConversion& conversion);
 
 // The explanation of a problem, as the check prints it.
 std::string_view ProblemText(LineProblem problem);
@@ -40,10 +43,12 @@ struct LineFinding {
 // from_utf8 tells that it is valid UTF-8 of a text read as UTF-8. Returns
 // the number of lines.
 std::size_t CheckLinesOfPart(std::string_view part, bool from_utf8, std::size_t first_line_number,
+                             const LineConversion& conversion,
                              const std::function<void(const LineFinding&)>& report);
 
 // Calls report for each problem of each line of a file's text (after the
 // byte-order-mark and NUL rule, as BatchTextOfFile gives it), in order.
-void CheckBatchText(std::string_view text, const std::function<void(const LineFinding&)>& report);
+void CheckBatchText(std::string_view text, const LineConversion& conversion,
+                    const std::function<void(const LineFinding&)>& report);
 
 }  // namespace velmora

@@ -21,19 +21,20 @@
 
 #include "cli/converter.h"
 #include "cli/stream_convert.h"
-#include "convert/batch_rows.h"
+#include "convert/batch_text.h"
 #include "convert/line_check.h"
-#include "convert/report_model.h"
-#include "convert/results.h"
+#include "convert/line_conversion.h"
 #include "convert/utf8_text.h"
+#include "rows/batch_rows.h"
+#include "rows/report_model.h"
 #include "tests/support/memory_stream.h"
 #include "text/lines.h"
 #include "text/number_text.h"
 
 namespace {
 
-using velmora::kLineDelimiter;
-using velmora::kResultSeparator;
+// Today's description of a line's output, which every pipeline is given.
+const velmora::LineConversion kConversion;
 
 [[noreturn]] void Fail(const char* what, const std::string& detail = "") {
     std::fprintf(stderr, "%s %s\n", what, detail.c_str());
@@ -53,7 +54,8 @@ std::vector<std::string> BatchLines(std::string_view bytes) {
 std::string ReferenceResults(const std::vector<std::string>& lines) {
     std::string results;
     for (const std::string& line : lines) {
-        velmora::AppendResultLine(results, line, velmora::RadiansTextOfLine(line));
+        velmora::AppendOutputLine(results, line, velmora::ValueText(line, kConversion),
+                                  kConversion);
     }
     return results;
 }
@@ -63,19 +65,20 @@ std::string ReferenceResults(const std::vector<std::string>& lines) {
 void CheckFindings(std::string_view bytes, const std::vector<std::string>& lines) {
     std::vector<velmora::LineProblem> expected;
     for (const std::string& line : lines) {
-        for (const velmora::LineProblem problem : velmora::ProblemsOfLine(line)) {
+        for (const velmora::LineProblem problem : velmora::ProblemsOfLine(line, kConversion)) {
             expected.push_back(problem);
         }
     }
     std::vector<velmora::LineProblem> found;
     std::size_t last_line = 0;
-    velmora::CheckBatchText(velmora::BatchTextOfFile(bytes), [&](const velmora::LineFinding& f) {
-        if (f.line_number < last_line || f.line_number > lines.size()) {
-            Fail("a finding is out of order or beyond the last line");
-        }
-        last_line = f.line_number;
-        found.push_back(f.problem);
-    });
+    velmora::CheckBatchText(velmora::BatchTextOfFile(bytes), kConversion,
+                            [&](const velmora::LineFinding& f) {
+                                if (f.line_number < last_line || f.line_number > lines.size()) {
+                                    Fail("a finding is out of order or beyond the last line");
+                                }
+                                last_line = f.line_number;
+                                found.push_back(f.problem);
+                            });
     if (found != expected) {
         Fail("the check's findings are not the problems of the lines");
     }
@@ -159,7 +162,8 @@ std::string StreamedInTinyPieces(std::string_view bytes, bool two_threads) {
         settings.parallel_after = 0;
         settings.parallel_block = 1;
     }
-    if (velmora::ConvertBatchStream(source, output, settings, false) != velmora::StreamEnd::kDone) {
+    if (velmora::ConvertBatchStream(source, output, kConversion, settings, false) !=
+        velmora::StreamEnd::kDone) {
         Fail("the streaming conversion did not finish");
     }
     return output.text;
@@ -178,21 +182,26 @@ struct Pipeline {
     std::string (*run)(std::string_view bytes);
 };
 
+// Two untitled columns: the rows need no window's texts.
+std::vector<velmora::ReportColumn> Columns() {
+    return {{"", 150, Qt::AlignLeft}, {"", 150, Qt::AlignHCenter}};
+}
+
 // The window's own batch and save steps on a results list: the rows the
 // batch command lists for the file, joined as the save command writes them.
 std::string WindowBatchAndSave(std::string_view bytes) {
-    velmora::ReportModel list(velmora::ResultsColumns());
-    velmora::ConvertLinesIntoList(list, velmora::BatchTextOfFile(bytes));
-    return velmora::JoinedRows(list);
+    velmora::ReportModel list(Columns());
+    velmora::ConvertLinesIntoList(list, velmora::BatchTextOfFile(bytes), kConversion);
+    return velmora::JoinedRows(list, kConversion);
 }
 
 // The same on two threads, which large batches take: the text is split at
 // the line nearest its middle whatever its size.
 std::string WindowBatchOnTwoThreadsAndSave(std::string_view bytes) {
-    velmora::ReportModel list(velmora::ResultsColumns());
-    velmora::ConvertLinesIntoList(list, velmora::BatchTextOfFile(bytes),
+    velmora::ReportModel list(Columns());
+    velmora::ConvertLinesIntoList(list, velmora::BatchTextOfFile(bytes), kConversion,
                                   velmora::BatchWork{.min_lines_for_two_threads = 0});
-    return velmora::JoinedRows(list);
+    return velmora::JoinedRows(list, kConversion);
 }
 
 // Every pipeline that turns a file into results.
@@ -215,11 +224,11 @@ void CheckShape(std::string_view results, const std::vector<std::string>& lines)
             Fail("an output line does not start with its input line");
         }
         pos += line.size();
-        if (results.substr(pos, kResultSeparator.size()) != kResultSeparator) {
+        if (results.substr(pos, kConversion.separator.size()) != kConversion.separator) {
             Fail("the separator is missing");
         }
-        pos += kResultSeparator.size();
-        const std::size_t end = results.find(kLineDelimiter, pos);
+        pos += kConversion.separator.size();
+        const std::size_t end = results.find(kConversion.line_end, pos);
         if (end == std::string_view::npos) {
             Fail("an output line does not end in CR LF");
         }
@@ -228,7 +237,7 @@ void CheckShape(std::string_view results, const std::vector<std::string>& lines)
             radians.find_first_of(" \t\r\n") != std::string_view::npos) {
             Fail("the radians text is malformed:", std::string(radians));
         }
-        pos = end + kLineDelimiter.size();
+        pos = end + kConversion.line_end.size();
     }
     if (pos != results.size()) {
         Fail("the output holds more lines than the input");

@@ -1,6 +1,5 @@
-// A file or standard input, read in pieces of the caller's choosing. The
-// calls that depend on the system are the members of InputFile; their POSIX
-// form is in input_file_posix.cpp.
+// A file or standard input, read in pieces of the caller's choosing. What
+// depends on the system is private to io/ (system_files.h).
 #pragma once
 
 #include <cstddef>
@@ -30,9 +29,10 @@ class InputFile {
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
-    // Opens a named file for reading, refusing what ReadWholeFileReporting
-    // refuses ("no such file or directory", "is a directory", "not a regular
-    // file" for devices and sockets), except that there is no size limit.
+    // Opens a named file for reading, refusing what ReadWholeFile refuses
+    // ("no such file or directory", "is a directory", "not a regular file"
+    // for devices and sockets) except named pipes, which it reads (a
+    // converter fed through one means its contents), and with no size limit.
     // A named pipe is opened without waiting for a writer.
     bool Open(const std::string& name, std::string& error);
     // Reads standard input; it is not closed afterwards. false with the
@@ -57,6 +57,8 @@ class InputFile {
     bool SeekTo(long long position);
 
   private:
+    // Reads fd from now on (and closes it at the end when owned).
+    void Take(int fd, bool owned);
     // At the end of a regular file that is now shorter than when it was
     // opened.
     bool CutShort() const;

@@ -1,5 +1,5 @@
-// InputFile on POSIX descriptors. A Windows build provides the same members
-// (open/_read/_lseeki64, and a peek at the pipe for ReadyNow).
+// Reading in pieces on POSIX descriptors (see system_files.h), and the names
+// of the process's own descriptors.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -11,37 +11,14 @@
 #include "io/files.h"
 #include "io/input_file.h"
 #include "io/posix_reading.h"
+#include "io/system_files.h"
 
 namespace velmora {
 namespace {
 
-constexpr int kStandardInput = 0;
-
-bool Refuse(std::string& error, std::string reason) {
-    error = std::move(reason);
-    return false;
-}
-
-using posix_reading::WaitReadable;
-
 // A batch reads named pipes: a converter fed through one means its contents.
 bool IsReadableKind(mode_t mode, std::string& error) {
     return posix_reading::IsReadableKind(mode, posix_reading::NamedPipes::kRead, error);
-}
-
-// The size of a regular file, or -1 for anything else.
-long long SizeOfRegularFile(int fd) {
-    struct stat info {};
-    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? static_cast<long long>(info.st_size)
-                                                            : -1;
-}
-
-// The three standard descriptors that were closed at start-up.
-bool started_closed[3] = {false, false, false};
-
-bool IsSeekableDescriptor(int fd) {
-    struct stat info {};
-    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::lseek(fd, 0, SEEK_CUR) >= 0;
 }
 
 // The N of "prefix" followed by decimal digits alone, or -1.
@@ -60,26 +37,27 @@ int DescriptorNumberAfter(const std::string& path, std::string_view prefix) {
     return number;
 }
 
-}  // namespace
-
-void KeepStandardDescriptorsApart() {
-    for (int fd = 0; fd < 3; ++fd) {
-        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) {
-            continue;
-        }
-        // open gives the lowest free number, which is this one.
-        const int placeholder = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-        started_closed[fd] = true;
-        if (placeholder >= 0 && placeholder != fd) {
-            ::close(placeholder);  // the number was taken meanwhile: nothing to keep apart
-        }
+// The kind is checked again on the open descriptor, since the name may have
+// been replaced; once open, a pipe's reads wait for its writer, as standard
+// input's do.
+bool CheckOpened(int fd, std::string& error) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        error = SystemErrorText(errno);
+        return false;
     }
+    if (!IsReadableKind(info.st_mode, error)) {
+        return false;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        error = SystemErrorText(errno);
+        return false;
+    }
+    return true;
 }
 
-bool StartedClosed(int standard_descriptor) {
-    return standard_descriptor >= 0 && standard_descriptor < 3 &&
-           started_closed[standard_descriptor];
-}
+}  // namespace
 
 int OwnDescriptorNamedBy(const std::string& path) {
     int fd = -1;
@@ -97,25 +75,18 @@ int OwnDescriptorNamedBy(const std::string& path) {
     return fd >= 0 && ::fcntl(fd, F_GETFD) >= 0 ? fd : -1;
 }
 
-InputFile::~InputFile() {
-    if (owned_ && fd_ >= 0) {
-        ::close(fd_);
-    }
-}
+namespace system_files {
 
-bool InputFile::Open(const std::string& name, std::string& error) {
-    error.clear();
-    if (name.empty()) {
-        return Refuse(error, "no file name");
-    }
+int OpenForReading(const std::string& name, std::string& error) {
     // Devices are refused by name before they are opened: opening one can
     // itself wait or have effects (a tape rewinds, a terminal attaches).
     struct stat info {};
     if (::stat(name.c_str(), &info) != 0) {
-        return Refuse(error, SystemErrorText(errno));
+        error = SystemErrorText(errno);
+        return -1;
     }
     if (!IsReadableKind(info.st_mode, error)) {
-        return false;
+        return -1;
     }
     // Without O_NONBLOCK, opening a named pipe would wait for a writer.
     int fd;
@@ -123,46 +94,31 @@ bool InputFile::Open(const std::string& name, std::string& error) {
         fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        return Refuse(error, SystemErrorText(errno));
+        error = SystemErrorText(errno);
+        return -1;
     }
-    fd_ = fd;
-    owned_ = true;
-    // Checked again on the descriptor: the name may have been replaced.
-    if (::fstat(fd, &info) != 0) {
-        return Refuse(error, SystemErrorText(errno));
+    if (!CheckOpened(fd, error)) {
+        ::close(fd);
+        return -1;
     }
-    if (!IsReadableKind(info.st_mode, error)) {
-        return false;
-    }
-    // Once open, a pipe's reads wait for its writer, as standard input's do.
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        return Refuse(error, SystemErrorText(errno));
-    }
-    seekable_ = IsSeekableDescriptor(fd);
-    size_at_open_ = SizeOfRegularFile(fd);
-    return true;
+    return fd;
 }
 
-bool InputFile::UseStandardInput(std::string& error) {
-    error.clear();
-    if (StartedClosed(kStandardInput)) {
-        return Refuse(error, "is closed (the program was started without it)");
-    }
-    fd_ = kStandardInput;
-    owned_ = false;
-    seekable_ = IsSeekableDescriptor(fd_);
-    size_at_open_ = SizeOfRegularFile(fd_);
-    return true;
+void CloseDescriptor(int fd) {
+    ::close(fd);
 }
 
-long long InputFile::Read(char* buffer, std::size_t size, std::string& error) {
+bool StandardDescriptorIsClosed(int fd) {
+    return ::fcntl(fd, F_GETFD) < 0 && errno == EBADF;
+}
+
+int OpenEmptyDevice(bool for_reading) {
+    return ::open("/dev/null", for_reading ? O_RDONLY : O_WRONLY);
+}
+
+long long ReadSome(int fd, char* buffer, std::size_t size, std::string& error) {
     while (true) {
-        const ssize_t n = ::read(fd_, buffer, size);
-        if (n == 0 && CutShort()) {
-            error = "read error: the file was cut short while it was read";
-            return -1;
-        }
+        const ssize_t n = ::read(fd, buffer, size);
         if (n >= 0) {
             return n;
         }
@@ -170,7 +126,7 @@ long long InputFile::Read(char* buffer, std::size_t size, std::string& error) {
             continue;
         }
         // Standard input may have been left non-blocking by whoever set it up.
-        if ((errno == EAGAIN || errno == EWOULDBLOCK) && WaitReadable(fd_)) {
+        if ((errno == EAGAIN || errno == EWOULDBLOCK) && posix_reading::WaitReadable(fd)) {
             continue;
         }
         error = "read error: " + SystemErrorText(errno);
@@ -178,11 +134,8 @@ long long InputFile::Read(char* buffer, std::size_t size, std::string& error) {
     }
 }
 
-bool InputFile::ReadyNow() const {
-    if (seekable_) {
-        return true;
-    }
-    pollfd waiting{fd_, POLLIN, 0};
+bool ReadableNow(int fd) {
+    pollfd waiting{fd, POLLIN, 0};
     int ready;
     do {
         ready = ::poll(&waiting, 1, 0);
@@ -191,12 +144,19 @@ bool InputFile::ReadyNow() const {
     return ready > 0;
 }
 
-long long InputFile::Position() const {
-    return ::lseek(fd_, 0, SEEK_CUR);
+long long RegularFileSize(int fd) {
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? static_cast<long long>(info.st_size)
+                                                            : -1;
 }
 
-bool InputFile::SeekTo(long long position) {
-    return ::lseek(fd_, position, SEEK_SET) == position;
+long long PositionOf(int fd) {
+    return ::lseek(fd, 0, SEEK_CUR);
 }
 
+bool SetPosition(int fd, long long position) {
+    return ::lseek(fd, position, SEEK_SET) == position;
+}
+
+}  // namespace system_files
 }  // namespace velmora

@@ -1,4 +1,4 @@
-// What the two POSIX readers of io/ share (the whole-file reader in files.cpp
+// What the two POSIX readers of io/ share (the whole-file reader in reading_posix.cpp
 // and the reader in pieces in input_file_posix.cpp): which kinds of file they
 // read, and waiting on a descriptor that its owner left non-blocking.
 #pragma once

@@ -49,7 +49,9 @@ std::string SystemErrorText(int err) {
         case EBADF:
             return "descriptor is closed";
         default:
-            return "system error " + std::to_string(err);
+            // A negative number is a system's own code that has no errno
+            // (a Win32 error, kept negated), told by its number.
+            return "system error " + std::to_string(err < 0 ? -static_cast<long long>(err) : err);
     }
 }
 

@@ -15,16 +15,14 @@
 #include <string_view>
 #include <utility>
 
-#include "convert/batch_rows.h"
-#include "convert/gbk.h"
-#include "convert/results.h"
-#include "convert/texts.h"
-#include "core/survey_math.h"
+#include "convert/batch_text.h"
 #include "io/files.h"
-#include "text/number_text.h"
+#include "rows/batch_rows.h"
+#include "rows/gbk.h"
 #include "ui/program_icon.h"
 #include "ui/report_list.h"
 #include "ui/results_window.h"
+#include "ui/texts.h"
 #include "ui/toolkit.h"
 
 namespace velmora {
@@ -122,13 +120,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::ConvertOneAngle() {
-    const SurveyMath survey_math;
     // The whole text, untrimmed: reading skips leading white space itself and
     // ignores whatever follows the number.
-    const std::string text = GetEditText(*编辑框1);
-    const double packed = TextToNumber(text);
-    const double radians = survey_math.DmsToRad(packed);
-    SetEditText(*编辑框2, NumberToText(radians));
+    LineConversion as_typed = conversion_;
+    as_typed.source = ValueSource::kWholeText;
+    SetEditText(*编辑框2, ValueText(GetEditText(*编辑框1), as_typed));
 }
 
 void MainWindow::ConvertFileOfAngles() {
@@ -149,8 +145,8 @@ void MainWindow::ConvertFileOfAngles() {
             }
             // The results window belongs to this one; while this one is
             // hidden there is nowhere to show rows.
-            if (LoadWindow(results_window_, this, program_directory_)) {
-                ConvertLinesIntoList(results_window_->Rows(), BatchTextOfFile(block));
+            if (LoadWindow(results_window_, this, program_directory_, conversion_)) {
+                ConvertLinesIntoList(results_window_->Rows(), BatchTextOfFile(block), conversion_);
             }
             return true;
         } catch (const std::bad_alloc&) {

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "convert/line_conversion.h"
+
 class QFileDialog;
 class QLabel;
 class QLineEdit;
@@ -45,20 +47,24 @@ class MainWindow : public QWidget {
     void ConvertFileOfAngles();
     void OpenProgramPage();
 
-    // The form's controls, named as in the form. 通用对话框1 is the file-open
-    // dialog, never shown except by the batch conversion.
-    QFileDialog* 通用对话框1;
-    QLabel* 标签3;
-    QLabel* 标签4;
-    QLabel* 标签2;
-    QLabel* 标签1;
-    QLineEdit* 编辑框2;
-    QPushButton* 按钮2;
-    QPushButton* 按钮1_单算;
-    QLineEdit* 编辑框1;
+    // The form's controls, named as in the form.
+    QFileDialog* 通用对话框1;  // the batch's file-open dialog, shown only by it
+    QLabel* 标签3;             // the about text; a click opens the help page
+    QLabel* 标签4;             // "转化为弧度：", before the result
+    QLabel* 标签2;             // the example of the packed notation
+    QLabel* 标签1;             // "输入角度：", before the input
+    QLineEdit* 编辑框2;        // the single conversion's result
+    QPushButton* 按钮2;        // "批量转换": the batch conversion
+    QPushButton* 按钮1_单算;   // "角度转化弧度": the single conversion
+    QLineEdit* 编辑框1;        // the angle to convert
 
+    // Where the results file is saved and the help page found; none when the
+    // system could not tell.
     std::optional<std::string> program_directory_;
-    QPointer<ResultsWindow> results_window_;
+    // What a line becomes: the batch's rows and their save, and (read as
+    // typed) the single conversion.
+    const LineConversion conversion_;
+    QPointer<ResultsWindow> results_window_;  // while open: the batch appends to it
 };
 
 }  // namespace velmora

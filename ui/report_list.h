@@ -5,7 +5,7 @@
 #include <QTableView>
 #include <vector>
 
-#include "convert/report_model.h"
+#include "rows/report_model.h"
 
 namespace velmora {
 

@@ -8,11 +8,11 @@
 #include <string_view>
 #include <utility>
 
-#include "convert/batch_rows.h"
-#include "convert/texts.h"
 #include "io/files.h"
+#include "rows/batch_rows.h"
 #include "text/lines.h"
 #include "ui/report_list.h"
+#include "ui/texts.h"
 #include "ui/toolkit.h"
 
 namespace velmora {
@@ -38,11 +38,12 @@ std::string ResultsFilePath(const std::optional<std::string>& program_directory)
 // Writes every row to the file at path through the atomic writer, a piece at
 // a time. Running out of memory is a failed save like any other: the writer
 // removes its temporary file and the rows stay as they are.
-bool SaveRowsTo(const std::string& path, const ReportModel& rows) {
+bool SaveRowsTo(const std::string& path, const ReportModel& rows,
+                const LineConversion& conversion) {
     try {
         AtomicFileWriter writer(path);
         return writer.Open() &&
-               PutRowsInPieces(rows,
+               PutRowsInPieces(rows, conversion,
                                [&writer](std::string_view piece) {
                                    return writer.Write(TextToBytes(piece));
                                }) &&
@@ -54,8 +55,16 @@ bool SaveRowsTo(const std::string& path, const ReportModel& rows) {
 
 }  // namespace
 
-ResultsWindow::ResultsWindow(QWidget* owner, std::optional<std::string> program_directory)
-    : QWidget(owner, kOwnedFixedFrame), program_directory_(std::move(program_directory)) {
+std::vector<ReportColumn> ResultsColumns() {
+    return {{std::string(texts::kAngleColumn), 150, Qt::AlignLeft},
+            {std::string(texts::kRadiansColumn), 150, Qt::AlignHCenter}};
+}
+
+ResultsWindow::ResultsWindow(QWidget* owner, std::optional<std::string> program_directory,
+                             const LineConversion& conversion)
+    : QWidget(owner, kOwnedFixedFrame),
+      program_directory_(std::move(program_directory)),
+      conversion_(conversion) {
     setObjectName(QStringLiteral("ResultsWindow"));
     // Closing destroys it: the next batch opens a new, empty one.
     PrepareFixedWindow(*this, texts::kResultsCaption);
@@ -95,7 +104,7 @@ void ResultsWindow::SaveResults() {
     bool saved = false;
     {
         const WaitCursor wait;
-        saved = SaveRowsTo(ResultsFilePath(program_directory_), 超级列表框1->Rows());
+        saved = SaveRowsTo(ResultsFilePath(program_directory_), 超级列表框1->Rows(), conversion_);
     }
     if (saved) {
         ShowMessage(this, texts::kSavedMessage, MessageIcon::kInformation, texts::kSavedCaption);

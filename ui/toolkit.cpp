@@ -18,7 +18,7 @@
 #include <QWindow>
 #include <cstdint>
 
-#include "convert/gbk.h"
+#include "rows/gbk.h"
 
 #ifdef VELMORA_HAVE_XCB
 #include <xcb/xcb.h>

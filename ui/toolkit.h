@@ -1,7 +1,7 @@
 // The window services the command handlers are written against: a thin layer
 // over Qt, so that each handler reads as its plain list of steps. What the
 // user types and sees in an edit box is a GBK Text; captions, labels and
-// messages are the program's fixed UTF-8 texts (convert/texts.h).
+// messages are the program's fixed UTF-8 texts (ui/texts.h).
 #pragma once
 
 #include <QPointer>
@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "convert/texts.h"
+#include "ui/texts.h"
 
 class QFileDialog;
 class QKeyEvent;

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "convert/line_end_cases.h"
-#include "convert/results.h"
+#include "convert/line_conversion.h"
 #include "support/converter_process.h"
+#include "support/line_end_cases.h"
 #include "text/lines.h"
 
 namespace velmora {
@@ -153,7 +153,7 @@ TEST_F(ConverterTest, LongOutputMatchesThePipeline) {
     LineSplitter splitter = LineSplitter::Lines(input);
     std::string_view line;
     while (splitter.Next(line)) {
-        AppendResultLine(expected, line, RadiansTextOfLine(line));
+        AppendOutputLine(expected, line, ValueText(line, LineConversion{}), LineConversion{});
     }
     const Result r = Run({Fixture("big.txt", input).string()});
     EXPECT_EQ(r.exit_code, 0);

@@ -30,19 +30,11 @@ readonly per_file="${2:-150000}"
 readonly targets=(x86-64 i686 aarch64 windows)
 
 readonly packages=(cmake make g++ g++-i686-linux-gnu g++-aarch64-linux-gnu
-    g++-mingw-w64-x86-64-posix qemu-user wine64)
+    g++-mingw-w64-x86-64-posix qemu-user wine64 libgtest-dev googletest)
 
-# install_missing_packages and wine_program
+# ensure_packages; cross_build, run_on and wine_program
+. "$source_dir/scripts/packages.sh"
 . "$source_dir/scripts/cross_tools.sh"
-
-toolchain_of() {
-    case "$1" in
-        x86-64) ;;
-        i686) echo "$source_dir/cmake/toolchains/i686-linux-gnu.cmake" ;;
-        aarch64) echo "$source_dir/cmake/toolchains/aarch64-linux-gnu.cmake" ;;
-        windows) echo "$source_dir/cmake/toolchains/x86_64-w64-mingw32.cmake" ;;
-    esac
-}
 
 converter_of() {
     local suffix=""
@@ -50,52 +42,20 @@ converter_of() {
     echo "$build_dir/$1/build/cli/velmora-convert$suffix"
 }
 
-# A 32-bit x86 program runs on the x86-64 kernel itself, through the cross
-# toolchain's loader, where the kernel takes 32-bit programs: that is the
-# real unit and fast. qemu-i386 is the fallback; it does not run the
-# converter's second thread reliably (its emulated futexes can stall the
-# first wait for good), so the native way is preferred.
-i686_loader=/usr/i686-linux-gnu/lib/ld-linux.so.2
-run_i686() {
-    local program="$1"
-    shift
-    if [[ -z "${i686_native:-}" ]]; then
-        i686_native=no
-        "$i686_loader" --library-path /usr/i686-linux-gnu/lib "$program" --version \
-            >/dev/null 2>&1 && i686_native=yes
-    fi
-    if [[ "$i686_native" == yes ]]; then
-        "$i686_loader" --library-path /usr/i686-linux-gnu/lib "$program" "$@"
-    else
-        timeout 600 qemu-i386 -L /usr/i686-linux-gnu "$program" "$@"
-    fi
-}
-
-# Runs the target's converter with the arguments. Wine is told that Unix
-# names are UTF-8, so that a Chinese file name arrives as it does on Linux.
+# Runs the target's converter with the arguments.
 run_converter() {
     local target="$1"
     shift
-    local converter
-    converter="$(converter_of "$target")"
-    case "$target" in
-        x86-64) "$converter" "$@" ;;
-        i686) run_i686 "$converter" "$@" ;;
-        aarch64) qemu-aarch64 -L /usr/aarch64-linux-gnu "$converter" "$@" ;;
-        windows) LC_ALL=C.UTF-8 "$(wine_program)" "$converter" "$@" ;;
-    esac
+    run_on "$target" "$(converter_of "$target")" "$@"
 }
 
-# Everything below the windows, as the project's own CMake files build it.
-# Called as a condition, where set -e does not apply: each step says itself
-# whether it failed.
+# Everything below the windows, as the project's own CMake files build it,
+# and on x86-64 the generator of the inputs. Called as a condition, where
+# set -e does not apply: each step says itself whether it failed.
 build_target() {
-    local target="$1" toolchain options=()
-    toolchain="$(toolchain_of "$target")"
-    [[ -n "$toolchain" ]] && options+=(-DCMAKE_TOOLCHAIN_FILE="$toolchain")
-    cmake -S "$source_dir" -B "$build_dir/$target/build" "${options[@]}" \
-        -DVELMORA_UI=OFF -DVELMORA_TESTS=OFF -DVELMORA_WERROR=ON >/dev/null || return 1
-    cmake --build "$build_dir/$target/build" -j"$(nproc)" --target velmora-convert \
+    local target="$1" programs=(velmora-convert)
+    [[ "$target" == x86-64 ]] && programs+=(cross_check_inputs)
+    cross_build "$source_dir" "$target" "$build_dir/$target/build" "${programs[@]}" \
         >"$build_dir/$target/build.log" 2>&1 || { tail -n 40 "$build_dir/$target/build.log"; return 1; }
 }
 
@@ -175,9 +135,7 @@ run_target() {
 
 make_inputs() {
     mkdir -p "$build_dir/inputs"
-    g++ -std=c++20 -O2 -Wall -Wextra -Werror -o "$build_dir/cross_check_inputs" \
-        "$source_dir/tests/cli/cross_check_inputs.cpp"
-    "$build_dir/cross_check_inputs" "$build_dir/inputs" "$per_file"
+    "$build_dir/x86-64/build/tests/cross_check_inputs" "$build_dir/inputs" "$per_file"
     cp "$source_dir/examples/angles.txt" "$build_dir/inputs/angles.txt"
     # A Chinese file name, given on the command line.
     cp "$source_dir/examples/angles.txt" "$build_dir/inputs/角度.txt"
@@ -202,19 +160,20 @@ compare_target() {
 }
 
 main() {
-    install_missing_packages "${packages[@]}"
+    ensure_packages "${packages[@]}"
     export WINEDEBUG=-all
     export WINEPREFIX="${WINEPREFIX:-$build_dir/wineprefix}"
-    make_inputs
-    echo "inputs: $(cat "$build_dir"/inputs/angles_*.txt "$build_dir"/inputs/fullwidth_*.txt |
-        wc -l) generated lines"
     local target failed=0
     for target in "${targets[@]}"; do
+        mkdir -p "$build_dir/$target/build"
         if ! build_target "$target"; then
             echo "$target: build FAILED" >&2
             return 1
         fi
     done
+    make_inputs
+    echo "inputs: $(cat "$build_dir"/inputs/angles_*.txt "$build_dir"/inputs/fullwidth_*.txt |
+        wc -l) generated lines"
     # The first start of wine sets up its prefix and talks about it.
     "$(wine_program)" cmd /c exit >/dev/null 2>&1 || true
     for target in "${targets[@]}"; do

@@ -52,7 +52,8 @@ std::string PackedAngle(Random& random) {
     const int second_digits = Below(random, 9);
     angle += Digits(random, second_digits);
     if (Below(random, 40) == 0) {
-        angle += (Below(random, 2) == 0 ? "e" : "E") + std::to_string(Below(random, 12) - 4);
+        angle += Below(random, 2) == 0 ? 'e' : 'E';
+        angle += std::to_string(Below(random, 12) - 4);
     }
     return angle;
 }

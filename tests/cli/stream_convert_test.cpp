@@ -12,9 +12,10 @@
 
 #include "cli/stream_convert.h"
 #include "convert/batch_stream.h"
-#include "convert/line_end_cases.h"
-#include "convert/results.h"
+#include "convert/batch_text.h"
+#include "convert/line_conversion.h"
 #include "convert/utf8_text.h"
+#include "support/line_end_cases.h"
 #include "support/memory_stream.h"
 #include "text/lines.h"
 
@@ -31,7 +32,7 @@ std::string WholeFileResults(std::string_view bytes) {
     std::string converted;
     std::string results;
     for (const std::string& line : SplitLines(GbkTextOf(BatchTextOfFile(bytes), converted))) {
-        AppendResultLine(results, line, RadiansTextOfLine(line));
+        AppendOutputLine(results, line, ValueText(line, LineConversion{}), LineConversion{});
     }
     return results;
 }
@@ -46,10 +47,10 @@ ConvertSettings OneThread(std::size_t piece_size) {
 }
 
 std::string Streamed(std::string_view bytes, const ConvertSettings& settings, std::size_t most,
-                     bool seekable) {
+                     bool seekable, const LineConversion& conversion = {}) {
     MemorySource source(bytes, most, seekable);
     MemoryOutput output;
-    EXPECT_EQ(ConvertBatchStream(source, output, settings, false), StreamEnd::kDone);
+    EXPECT_EQ(ConvertBatchStream(source, output, conversion, settings, false), StreamEnd::kDone);
     return output.text;
 }
 
@@ -95,6 +96,25 @@ TEST(StreamConvert, EveryPieceSizeGivesTheWholeFileResults) {
                 EXPECT_EQ(Streamed(bytes, TwoThreads(piece), piece, seekable), expected);
             }
         }
+    }
+}
+
+// The reading thread and the workers alike write each line as the
+// description says, a line too long to be copied included.
+TEST(StreamConvert, EveryThreadWritesTheLinesAsDescribed) {
+    LineConversion tab_and_lf;
+    tab_and_lf.separator = "\t";
+    tab_and_lf.line_end = "\n";
+    const std::string long_line = "30.6" + std::string(70000, ' ');
+    std::string bytes;
+    std::string expected;
+    for (int i = 0; i < 200; ++i) {
+        const std::string line = i == 150 ? long_line : std::to_string(i % 90) + ".3030";
+        bytes += line + "\r\n";
+        expected += line + "\t" + ValueText(line, tab_and_lf) + "\n";
+    }
+    for (const auto& settings : {OneThread(4096), TwoThreads(4096)}) {
+        EXPECT_TRUE(Streamed(bytes, settings, 4096, true, tab_and_lf) == expected);
     }
 }
 

@@ -48,8 +48,12 @@ const LineCase kLines[] = {
 // clang-format on
 
 TEST(LineCheckTest, FindsWhatTheConversionReadsOtherwiseThanTyped) {
+    LineConversion as_typed;
+    as_typed.source = ValueSource::kWholeText;
     for (const LineCase& c : kLines) {
-        EXPECT_EQ(ProblemsOfLine(c.line), c.problems) << c.line;
+        EXPECT_EQ(ProblemsOfLine(c.line, LineConversion{}), c.problems) << c.line;
+        // Blanks around a text read whole are no text after the number.
+        EXPECT_EQ(ProblemsOfLine(c.line, as_typed), c.problems) << c.line;
     }
 }
 
@@ -62,7 +66,7 @@ struct Seen {
 
 std::vector<Seen> Findings(std::string_view text) {
     std::vector<Seen> seen;
-    CheckBatchText(text, [&](const LineFinding& f) {
+    CheckBatchText(text, LineConversion{}, [&](const LineFinding& f) {
         seen.push_back({f.line_number, std::string(f.line), f.problem});
     });
     return seen;

@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
-#include <thread>
 
 #include "support/scratch_directory.h"
+#include "support/whole_files.h"
 #include "support/write_faults.h"
 
 namespace velmora {
@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 using namespace std::string_literals;
 
 using testing::ReadFile;
+using testing::WriteWholeFile;
 
 // Each test works in a fresh directory of its own, removed afterwards.
 class FilesTest : public ::testing::Test {
@@ -50,27 +51,23 @@ TEST_F(FilesTest, ReadsWholeFilesOrSaysWhyNot) {
 
     const struct {
         std::string name;
-        bool ok;
         std::string data;
         std::string reason;
     } cases[] = {
-        {"", false, "", "no file name"},
-        {Path("missing.txt"), false, "", "no such file or directory"},
-        {Path("empty.txt"), true, "", ""},
-        {Path("nul.txt"), true, "12.3\0\r\n4\0"s, ""},  // NULs are kept
-        {Path("folder"), false, "", "is a directory"},
-        // Nobody writes to the pipe: it reads as empty at once.
-        {Path("pipe"), true, "", ""},
-        // A device could be read forever.
-        {"/dev/zero", false, "", "not a regular file"},
+        {"", "", "no file name"},
+        {Path("missing.txt"), "", "no such file or directory"},
+        {Path("empty.txt"), "", ""},
+        {Path("nul.txt"), "12.3\0\r\n4\0"s, ""},  // NULs are kept
+        {Path("folder"), "", "is a directory"},
+        // Reading a pipe would wait for its writer; a device could be read
+        // forever.
+        {Path("pipe"), "", "not a regular file"},
+        {"/dev/zero", "", "not a regular file"},
     };
     for (const auto& c : cases) {
-        std::string data = "stale";
-        std::string error;
-        EXPECT_EQ(ReadWholeFileReporting(c.name, data, error), c.ok) << c.name;
-        EXPECT_EQ(data, c.data) << c.name;
+        std::string error = "stale";
+        EXPECT_EQ(ReadWholeFile(c.name, error), c.data) << c.name;
         EXPECT_EQ(error, c.reason) << c.name;
-        EXPECT_EQ(ReadWholeFile(c.name), c.data) << c.name;
     }
 }
 
@@ -85,35 +82,10 @@ TEST_F(FilesTest, RefusesFilesOfTwoGibibytesOrMoreBeforeReading) {
         ASSERT_GE(fd, 0);
         ASSERT_EQ(::ftruncate(fd, c.size), 0);
         ::close(fd);
-        std::string data;
         std::string error;
-        EXPECT_FALSE(ReadWholeFileReporting(Path(c.name), data, error)) << c.name;
+        EXPECT_EQ(ReadWholeFile(Path(c.name), error), "") << c.name;
         EXPECT_EQ(error, "larger than 2 GiB");
-        EXPECT_TRUE(data.empty());
     }
-}
-
-TEST(ReadAllFromDescriptor, ReadsAPipeToItsEnd) {
-    int ends[2];
-    ASSERT_EQ(::pipe(ends), 0);
-    // The reading end is non-blocking and the data may come late: the read
-    // must wait for it rather than give up on EAGAIN.
-    ASSERT_EQ(::fcntl(ends[0], F_SETFL, O_NONBLOCK), 0);
-    const std::string sent = "12.3\r\n\0" + std::string(200000, '7');
-    std::thread writer([&] {
-        EXPECT_EQ(::write(ends[1], sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
-        ::close(ends[1]);
-    });
-    std::string data;
-    std::string error;
-    EXPECT_TRUE(ReadAllFromDescriptor(ends[0], data, error)) << error;
-    writer.join();
-    EXPECT_EQ(data, sent);
-    ::close(ends[0]);
-
-    EXPECT_FALSE(ReadAllFromDescriptor(-1, data, error));
-    EXPECT_EQ(error.rfind("read error", 0), 0u) << error;
-    EXPECT_TRUE(data.empty());
 }
 
 TEST_F(FilesTest, WriteWholeFileReplacesOrFailsWithoutSideEffects) {

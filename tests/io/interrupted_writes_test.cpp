@@ -22,6 +22,7 @@
 #include "io/files.h"
 #include "support/forked_child.h"
 #include "support/scratch_directory.h"
+#include "support/whole_files.h"
 
 namespace velmora {
 namespace {
@@ -29,6 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ReadFile;
 using testing::WriteFile;
+using testing::WriteWholeFile;
 
 const std::string kPrevious = "30.6------0.5410520681028\r\n";
 

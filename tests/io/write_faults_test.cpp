@@ -19,6 +19,7 @@
 #include "io/files.h"
 #include "support/scratch_directory.h"
 #include "support/small_disk.h"
+#include "support/whole_files.h"
 #include "support/write_faults.h"
 
 namespace velmora {
@@ -28,6 +29,7 @@ namespace fs = std::filesystem;
 using testing::Entries;
 using testing::ReadFile;
 using testing::WriteFile;
+using testing::WriteWholeFile;
 
 class WriteFaultsTest : public ::testing::Test {
   protected:

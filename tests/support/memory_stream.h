@@ -11,7 +11,6 @@
 
 #include "cli/stream_convert.h"
 #include "convert/batch_stream.h"
-#include "convert/results.h"
 
 namespace velmora::testing {
 
@@ -46,10 +45,6 @@ class MemorySource : public ByteSource {
 // Gathers the results lines in text.
 class MemoryOutput : public ResultsOutput {
   public:
-    bool PutLine(std::string_view angle, std::string_view radians) override {
-        AppendResultLine(text, angle, radians);
-        return true;
-    }
     bool PutResults(std::string_view results) override {
         text.append(results);
         return true;

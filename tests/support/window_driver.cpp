@@ -10,7 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "convert/report_model.h"
+#include "rows/report_model.h"
 #include "ui/main_window.h"
 #include "ui/report_list.h"
 #include "ui/results_window.h"

@@ -7,11 +7,13 @@
 #   aarch64          64-bit ARM, run under qemu
 #   windows          x86-64 Windows (MinGW-w64), run under wine
 #
-# For each target the unit tests of the number text run there, and the
-# output of number_cross_check (300,000 generated doubles, decimal texts and
-# GBK texts, and the 100,000 written texts read back) must equal the native
-# x86-64 output byte for byte. Installs its Debian packages when
-# missing. Exits non-zero on any failure or difference.
+# Each target is built by the project's CMake files (the toolchain files of
+# cmake/toolchains/, GoogleTest from its packaged source); the unit tests of
+# the number text run there, and the output of number_cross_check (300,000
+# generated doubles, decimal texts and GBK texts, and the 100,000 written
+# texts read back) must equal the native x86-64 output byte for byte.
+# Installs its Debian packages when missing. Exits non-zero on any failure
+# or difference.
 #
 # Usage: tests/text/cross_check_numbers.sh [build dir] [inputs per kind]
 #   build dir        default /tmp/velmora-cross-numbers (kept for reuse)
@@ -23,91 +25,64 @@ readonly build_dir="${1:-/tmp/velmora-cross-numbers}"
 readonly per_kind="${2:-100000}"
 readonly googletest=/usr/src/googletest/googletest
 
-readonly packages=(g++ g++-i686-linux-gnu g++-aarch64-linux-gnu g++-mingw-w64-x86-64-posix
-    qemu-user wine64 googletest)
+readonly packages=(cmake make g++ g++-i686-linux-gnu g++-aarch64-linux-gnu
+    g++-mingw-w64-x86-64-posix qemu-user wine64 libgtest-dev googletest)
 
-# install_missing_packages and wine_program
+# ensure_packages; cross_build, run_on and wine_program
+. "$source_dir/scripts/packages.sh"
 . "$source_dir/scripts/cross_tools.sh"
 
-# compiler and runner of each target; the runner prefixes the program.
-compiler_of() {
-    case "$1" in
-        x86-64 | x86-64-portable) echo g++ ;;
-        i686) echo i686-linux-gnu-g++ ;;
-        aarch64) echo aarch64-linux-gnu-g++ ;;
-        windows) echo x86_64-w64-mingw32-g++-posix ;;
-    esac
+readonly tests=(number_text_test number_uint128_test number_digit_words_test)
+
+# The build folder of a target: x86-64-portable is built beside x86-64.
+build_of() {
+    echo "$build_dir/${1%-portable}/build"
 }
 
-run_on() {
-    local target="$1"
-    shift
-    case "$target" in
-        x86-64 | x86-64-portable) "$@" ;;
-        i686) qemu-i386 -L /usr/i686-linux-gnu "$@" ;;
-        aarch64) qemu-aarch64 -L /usr/aarch64-linux-gnu "$@" ;;
-        windows)
-            WINEDEBUG=-all WINEPREFIX="${WINEPREFIX:-$build_dir/wineprefix}" "$(wine_program)" "$@" ;;
-    esac
+# The programs a target runs: its tests and its check program, as paths.
+tests_of() {
+    local build exe=""
+    build="$(build_of "$1")"
+    [[ "$1" == windows ]] && exe=.exe
+    if [[ "$1" == x86-64-portable ]]; then
+        echo "$build/tests/text/number_text_portable_test"
+    else
+        for test in "${tests[@]}"; do echo "$build/tests/text/$test$exe"; done
+    fi
 }
 
-# GoogleTest is packaged as a library for the build machine only; every
-# target gets its own, built once from the packaged source.
-build_googletest() {
-    local compiler="$1" out="$2"
-    [[ -f "$out/gtest_main.o" ]] && return 0
-    mkdir -p "$out"
-    "$compiler" -std=c++20 -O1 -I"$googletest/include" -I"$googletest" \
-        -c "$googletest/src/gtest-all.cc" -o "$out/gtest-all.o"
-    "$compiler" -std=c++20 -O1 -I"$googletest/include" \
-        -c "$googletest/src/gtest_main.cc" -o "$out/gtest_main.o"
+check_program_of() {
+    local exe="" suffix=""
+    [[ "$1" == windows ]] && exe=.exe
+    [[ "$1" == x86-64-portable ]] && suffix=_portable
+    echo "$(build_of "$1")/tests/text/number_cross_check$suffix$exe"
 }
 
-# The project's flags for the number text, plus what a target needs to run
-# on its own: static runtime libraries under wine.
 build_target() {
-    local target="$1" compiler dir flags=() link=()
-    compiler="$(compiler_of "$target")"
-    dir="$build_dir/$target"
-    mkdir -p "$dir"
-    [[ "$target" == x86-64-portable ]] && flags+=(-DVELMORA_NO_INT128)
-    [[ "$target" == windows ]] && link+=(-static)
-    local exe=""
-    [[ "$target" == windows ]] && exe=.exe
-    build_googletest "$compiler" "$dir/gtest"
-    local common=(-std=c++20 -O2 -Wall -Wextra -Werror -ffp-contract=off "${flags[@]}"
-        -I"$source_dir")
-    local sources=("$source_dir"/text/number_text.cpp "$source_dir"/text/number_general.cpp
-        "$source_dir"/text/number_layout.cpp)
-    local objects=()
-    for source in "${sources[@]}"; do
-        local object
-        object="$dir/$(basename "$source" .cpp).o"
-        "$compiler" "${common[@]}" -c "$source" -o "$object"
-        objects+=("$object")
-    done
-    "$compiler" "${common[@]}" "$source_dir"/tests/text/number_cross_check.cpp "${objects[@]}" \
-        "${link[@]}" -o "$dir/number_cross_check$exe"
-    for test in number_text_test number_uint128_test number_digit_words_test; do
-        "$compiler" "${common[@]}" -isystem "$googletest/include" \
-            "$source_dir/tests/text/$test.cpp" "${objects[@]}" "$dir"/gtest/gtest-all.o "$dir"/gtest/gtest_main.o \
-            "${link[@]}" -pthread -o "$dir/$test$exe"
-    done
+    local target="$1"
+    case "$target" in
+        x86-64-portable) return 0 ;;  # built with x86-64
+        x86-64)
+            cross_build "$source_dir" "$target" "$(build_of "$target")" "${tests[@]}" \
+                number_cross_check number_text_portable_test number_cross_check_portable ;;
+        *) cross_build "$source_dir" "$target" "$(build_of "$target")" "${tests[@]}" \
+            number_cross_check ;;
+    esac
 }
 
 # Runs the tests and the check program of a target; the output of the
 # check goes to output.txt in its folder.
 run_target() {
-    local target="$1" dir="$build_dir/$1" exe=""
-    [[ "$target" == windows ]] && exe=.exe
-    for test in number_text_test number_uint128_test number_digit_words_test; do
-        if ! run_on "$target" "$dir/$test$exe" --gtest_brief=1 >"$dir/$test.log" 2>&1; then
-            echo "FAIL: $test on $target" >&2
-            tail -n 30 "$dir/$test.log" >&2
+    local target="$1" dir="$build_dir/$1" test
+    mkdir -p "$dir"
+    for test in $(tests_of "$target"); do
+        if ! run_on "$target" "$test" --gtest_brief=1 >"$dir/$(basename "$test").log" 2>&1; then
+            echo "FAIL: $(basename "$test") on $target" >&2
+            tail -n 30 "$dir/$(basename "$test").log" >&2
             return 1
         fi
     done
-    run_on "$target" "$dir/number_cross_check$exe" "$per_kind" >"$dir/output.txt"
+    run_on "$target" "$(check_program_of "$target")" "$per_kind" >"$dir/output.txt"
 }
 
 # Builds and runs one target, reporting in a log of its own, so that two
@@ -125,12 +100,16 @@ check_target() {
 }
 
 main() {
-    install_missing_packages "${packages[@]}"
+    ensure_packages "${packages[@]}"
     mkdir -p "$build_dir"
+    export WINEPREFIX="${WINEPREFIX:-$build_dir/wineprefix}"
     local targets=(x86-64 x86-64-portable i686 aarch64 windows)
     local failed=0 pids=()
-    # Two at a time: the builds are what takes long.
-    for target in "${targets[@]}"; do
+    # x86-64 first, for x86-64-portable; then two at a time, a compiler
+    # each: the builds are what takes long.
+    check_target x86-64 || failed=1
+    export CROSS_JOBS=1
+    for target in "${targets[@]:1}"; do
         check_target "$target" &
         pids+=($!)
         if ((${#pids[@]} == 2)); then

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "convert/report_model.h"
+#include "rows/report_model.h"
 #include "support/allocation_limit.h"
 #include "support/window_driver.h"
 #include "ui/report_list.h"

@@ -28,8 +28,8 @@
 #include <string_view>
 #include <thread>
 
-#include "convert/batch_rows.h"
-#include "convert/results.h"
+#include "convert/line_conversion.h"
+#include "rows/batch_rows.h"
 #include "support/window_driver.h"
 #include "ui/main_window.h"
 #include "ui/report_list.h"
@@ -208,7 +208,7 @@ class HostileBatchTest : public QObject, private testing::BatchWindowFixture {
         QVERIFY(rows != nullptr);
         QCOMPARE(rows->StoredRowCount(), 1);
         QVERIFY(rows->CellText(0, 0) == line);  // not QCOMPARE: 100 MiB to print
-        QCOMPARE(std::string(rows->CellText(0, 1)), RadiansTextOfLine(line));
+        QCOMPARE(std::string(rows->CellText(0, 1)), ValueText(line, LineConversion{}));
         // The list shows the start of the line and an ellipsis, not all of it.
         ShowAllRows();
         const QString displayed = DisplayedAt(0, 0);

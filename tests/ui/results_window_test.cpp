@@ -13,8 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "convert/line_end_cases.h"
-#include "convert/results.h"
+#include "convert/line_conversion.h"
+#include "support/line_end_cases.h"
 #include "support/window_driver.h"
 #include "ui/main_window.h"
 #include "ui/report_list.h"
@@ -55,7 +55,8 @@ class ResultsWindowTest : public QObject, private testing::BatchWindowFixture {
         QCOMPARE(RowsOf(list.Rows()), expected);
         // The same engine as the converter: each row is what it writes.
         for (const auto& [angle, radians] : expected) {
-            QCOMPARE(QByteArray::fromStdString(RadiansTextOfLine(angle.toStdString())), radians);
+            QCOMPARE(QByteArray::fromStdString(ValueText(angle.toStdString(), LineConversion{})),
+                     radians);
         }
         // The view hears of the rows once the handler has returned.
         QTRY_COMPARE(list.model()->rowCount(), 5);

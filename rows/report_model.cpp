@@ -1,4 +1,4 @@
-#include "convert/report_model.h"
+#include "rows/report_model.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "convert/gbk.h"
+#include "rows/gbk.h"
 
 namespace velmora {
 

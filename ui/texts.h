@@ -1,6 +1,6 @@
 // The fixed texts of the windows and messages, as UTF-8. They cross into the
 // widgets as Unicode; their GBK form (what a comparison with a Text or a
-// saved file sees) comes from the one GBK boundary, convert/gbk.h.
+// saved file sees) comes from the one GBK boundary, rows/gbk.h.
 #pragma once
 
 #include <string_view>

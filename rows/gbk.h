@@ -1,7 +1,7 @@
 // The one place where GBK Texts meet Qt's Unicode strings. Everything below
 // the widgets works on GBK byte strings; only what a widget shows or what the
 // user types crosses this boundary. The program's own fixed texts are UTF-8
-// (convert/texts.h) and cross it as FixedText.
+// (ui/texts.h) and cross it as FixedText.
 #pragma once
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "convert/gbk.h"
+#include "rows/gbk.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>

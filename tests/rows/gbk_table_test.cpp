@@ -7,8 +7,8 @@
 #include <QString>
 #include <string>
 
-#include "convert/gbk.h"
 #include "convert/utf8_text.h"
+#include "rows/gbk.h"
 
 namespace velmora {
 namespace {

@@ -1,7 +1,7 @@
 // Files with every kind of line end and encoding, and the rows each gives.
-// The window's batch (tests/convert, tests/ui) and the converter (tests/cli,
-// on a file and on standard input) are run on the same table, since both
-// programs promise the same rows and the same results bytes.
+// The window's batch (its rows library and the window itself) and the
+// converter (on a file and on standard input) are run on the same table,
+// since both programs promise the same rows and the same results bytes.
 #pragma once
 
 #include <string>
@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "convert/results.h"
+#include "convert/line_conversion.h"
 
 namespace velmora::testing {
 
@@ -26,7 +26,7 @@ struct LineEndCase {
 inline std::string ResultsOfRows(const std::vector<Row>& rows) {
     std::string results;
     for (const Row& row : rows) {
-        AppendResultLine(results, row.first, row.second);
+        AppendOutputLine(results, row.first, row.second, LineConversion{});
     }
     return results;
 }

@@ -1,4 +1,4 @@
-#include "convert/batch_rows.h"
+#include "rows/batch_rows.h"
 
 #include <exception>
 #include <limits>
@@ -7,11 +7,8 @@
 #include <system_error>
 #include <thread>
 
-#include "convert/results.h"
-#include "convert/texts.h"
 #include "convert/utf8_text.h"
 #include "text/lines.h"
-#include "text/number_text.h"
 
 namespace velmora {
 
@@ -34,7 +31,7 @@ void ForEachLine(std::string_view text, Visit&& visit) {
 }
 
 // What a batch will add to a list: its rows and, as an upper bound, the
-// arena bytes they take (each radians text counted at its longest); and where
+// arena bytes they take (each value text counted at its longest); and where
 // a second thread may take over: the first line that starts in the second
 // half of the text's bytes, with the rows and stored bytes in front of it.
 // Found by the same cutting as the rows themselves, it lies behind a line
@@ -48,9 +45,9 @@ struct BatchSize {
     std::size_t stored_bytes_before_split = 0;
 };
 
-BatchSize MeasureBatch(std::string_view text) {
+BatchSize MeasureBatch(std::string_view text, std::size_t max_value_size) {
     BatchSize size;
-    const std::size_t radians_bytes = ReportModel::StoredCellSize(kMaxNumberTextSize);
+    const std::size_t value_bytes = ReportModel::StoredCellSize(max_value_size);
     const std::size_t middle = text.size() / 2;
     ForEachLine(text, [&](std::string_view line) {
         const auto start = static_cast<std::size_t>(line.data() - text.data());
@@ -60,20 +57,25 @@ BatchSize MeasureBatch(std::string_view text) {
             size.stored_bytes_before_split = size.stored_bytes;
         }
         ++size.rows;
-        size.stored_bytes += ReportModel::StoredCellSize(line.size()) + radians_bytes;
+        size.stored_bytes += ReportModel::StoredCellSize(line.size()) + value_bytes;
     });
     return size;
 }
 
-using AppendRadians = void (*)(std::string& out, std::string_view line);
+// How each thread of a batch converts: the line conversion and the call
+// that applies it (the tests' own, to fail or to note the thread).
+struct RowWork {
+    const LineConversion& conversion;
+    decltype(BatchWork::append_value) append_value;
+};
 
-void AppendRowsOfLines(ReportModel& list, std::string_view text, AppendRadians append_radians) {
-    std::string radians;  // one buffer for every row's text
-    radians.reserve(kMaxNumberTextSize);
+void AppendRowsOfLines(ReportModel& list, std::string_view text, const RowWork& work) {
+    std::string value;  // one buffer for every row's text
+    value.reserve(MaxValueTextSize(work.conversion));
     ForEachLine(text, [&](std::string_view line) {
-        radians.clear();
-        append_radians(radians, line);
-        list.AppendRow({line, radians});
+        value.clear();
+        work.append_value(value, line, work.conversion);
+        list.AppendRow({line, value});
     });
 }
 
@@ -83,25 +85,25 @@ constexpr std::size_t kRowsBetweenStopChecks = 4096;
 
 // Writes the rows of the first rows lines of text, unless stop is requested.
 void WriteRowsOfLines(ReportModel::RowWriter& writer, std::string_view text, std::size_t rows,
-                      AppendRadians append_radians, std::stop_token stop) {
-    std::string radians;
-    radians.reserve(kMaxNumberTextSize);
+                      const RowWork& work, std::stop_token stop) {
+    std::string value;
+    value.reserve(MaxValueTextSize(work.conversion));
     LineSplitter lines = LineSplitter::Lines(text);
     std::string_view line;
     for (std::size_t row = 0; row < rows && lines.Next(line); ++row) {
         if (row % kRowsBetweenStopChecks == 0 && stop.stop_requested()) {
             return;
         }
-        radians.clear();
-        append_radians(radians, line);
-        writer.Put({line, radians});
+        value.clear();
+        work.append_value(value, line, work.conversion);
+        writer.Put({line, value});
     }
 }
 
 // Converts the batch as two runs, the second on a thread of its own. A
 // failure on either thread reaches the caller once both have stopped.
 void ConvertOnTwoThreads(ReportModel& list, std::string_view text, const BatchSize& size,
-                         AppendRadians append_radians) {
+                         const RowWork& work) {
     const ReportModel::RowRun first{size.split_row, size.stored_bytes_before_split};
     const ReportModel::RowRun second{size.rows - size.split_row,
                                      size.stored_bytes - size.stored_bytes_before_split};
@@ -114,7 +116,7 @@ void ConvertOnTwoThreads(ReportModel& list, std::string_view text, const BatchSi
     std::exception_ptr second_failure;
     const auto write_second = [&](std::stop_token stop) {
         try {
-            WriteRowsOfLines(writers.second, second_text, second.rows, append_radians, stop);
+            WriteRowsOfLines(writers.second, second_text, second.rows, work, stop);
         } catch (...) {
             second_failure = std::current_exception();
         }
@@ -128,7 +130,7 @@ void ConvertOnTwoThreads(ReportModel& list, std::string_view text, const BatchSi
         }
         // Should this throw, leaving the block asks the worker to stop and
         // waits for it before the rows are dropped.
-        WriteRowsOfLines(writers.first, text, first.rows, append_radians, {});
+        WriteRowsOfLines(writers.first, text, first.rows, work, {});
         if (worker) {
             worker->join();
         } else {
@@ -143,20 +145,18 @@ void ConvertOnTwoThreads(ReportModel& list, std::string_view text, const BatchSi
 
 }  // namespace
 
-std::vector<ReportColumn> ResultsColumns() {
-    return {{std::string(texts::kAngleColumn), 150, Qt::AlignLeft},
-            {std::string(texts::kRadiansColumn), 150, Qt::AlignHCenter}};
-}
-
-void ConvertLinesIntoList(ReportModel& list, std::string_view text) {
+void ConvertLinesIntoList(ReportModel& list, std::string_view text,
+                          const LineConversion& conversion) {
     BatchWork work;
     if (std::thread::hardware_concurrency() < 2) {
         work.min_lines_for_two_threads = std::numeric_limits<std::size_t>::max();
     }
-    ConvertLinesIntoList(list, text, work);
+    ConvertLinesIntoList(list, text, conversion, work);
 }
 
-void ConvertLinesIntoList(ReportModel& list, std::string_view text, const BatchWork& work) {
+void ConvertLinesIntoList(ReportModel& list, std::string_view text,
+                          const LineConversion& conversion, const BatchWork& work) {
+    const RowWork row_work{conversion, work.append_value};
     const ReportModel::Extent before = list.StoredExtent();
     try {
         std::string converted;  // the GBK form of a UTF-8 file
@@ -164,12 +164,12 @@ void ConvertLinesIntoList(ReportModel& list, std::string_view text, const BatchW
         // Counting the lines first lets the storage be taken once, at its
         // final size: growing it by doubling would hold the old and the
         // doubled storage at once, beside the file's text.
-        const BatchSize size = MeasureBatch(gbk);
+        const BatchSize size = MeasureBatch(gbk, MaxValueTextSize(conversion));
         if (size.split_row != 0 && size.rows >= work.min_lines_for_two_threads) {
-            ConvertOnTwoThreads(list, gbk, size, work.append_radians);
+            ConvertOnTwoThreads(list, gbk, size, row_work);
         } else {
             list.ReserveRows(size.rows, size.stored_bytes);
-            AppendRowsOfLines(list, gbk, work.append_radians);
+            AppendRowsOfLines(list, gbk, row_work);
         }
     } catch (...) {
         // All or nothing: the rows of this batch go again before the view
@@ -179,7 +179,8 @@ void ConvertLinesIntoList(ReportModel& list, std::string_view text, const BatchW
     }
 }
 
-bool PutRowsInPieces(const ReportModel& list, const std::function<bool(std::string_view)>& write) {
+bool PutRowsInPieces(const ReportModel& list, const LineConversion& conversion,
+                     const std::function<bool(std::string_view)>& write) {
     std::string piece;
     piece.reserve(kPieceSize);
     bool ok = true;
@@ -199,14 +200,14 @@ bool PutRowsInPieces(const ReportModel& list, const std::function<bool(std::stri
     };
     const int rows = list.StoredRowCount();
     for (int row = 0; row < rows && ok; ++row) {
-        PutResultLine(put, list.CellText(row, 0), list.CellText(row, 1));
+        PutOutputLine(put, list.CellText(row, 0), list.CellText(row, 1), conversion);
     }
     return ok && (piece.empty() || write(piece));
 }
 
-std::string JoinedRows(const ReportModel& list) {
+std::string JoinedRows(const ReportModel& list, const LineConversion& conversion) {
     std::string text;
-    PutRowsInPieces(list, [&text](std::string_view piece) {
+    PutRowsInPieces(list, conversion, [&text](std::string_view piece) {
         text.append(piece);
         return true;
     });

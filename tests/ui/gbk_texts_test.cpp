@@ -3,8 +3,8 @@
 // used, and typed text must reach the engine as GBK.
 #include <QTest>
 
-#include "convert/gbk.h"
-#include "convert/texts.h"
+#include "rows/gbk.h"
+#include "ui/texts.h"
 
 namespace velmora {
 

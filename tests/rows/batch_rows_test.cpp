@@ -16,11 +16,11 @@
 #include <thread>
 #include <vector>
 
-#include "convert/batch_rows.h"
-#include "convert/results.h"
+#include "convert/batch_text.h"
 #include "convert/utf8_text.h"
-#include "line_end_cases.h"
+#include "rows/batch_rows.h"
 #include "support/allocation_limit.h"
+#include "support/line_end_cases.h"
 #include "text/lines.h"
 
 namespace velmora {
@@ -28,8 +28,11 @@ namespace {
 
 using namespace std::string_view_literals;
 
+const LineConversion kConversion;
+
+// Two columns as the results window has them; their titles are the window's.
 ReportModel NewList() {
-    return ReportModel(ResultsColumns());
+    return ReportModel({{"", 150, Qt::AlignLeft}, {"", 150, Qt::AlignHCenter}});
 }
 
 // What velmora-convert writes for a file of these bytes, from the public
@@ -38,7 +41,7 @@ std::string ConverterResults(std::string_view block) {
     std::string converted;
     std::string results;
     for (const std::string& line : SplitLines(GbkTextOf(BatchTextOfFile(block), converted))) {
-        AppendResultLine(results, line, RadiansTextOfLine(line));
+        AppendOutputLine(results, line, ValueText(line, kConversion), kConversion);
     }
     return results;
 }
@@ -90,9 +93,9 @@ TEST(BatchRowsTest, RowsAndJoinedTextAreTheConvertersForEveryFileShape) {
     for (const FileShape& shape : kShapes) {
         SCOPED_TRACE(shape.name);
         ReportModel list = NewList();
-        ConvertLinesIntoList(list, BatchTextOfFile(shape.bytes));
+        ConvertLinesIntoList(list, BatchTextOfFile(shape.bytes), kConversion);
         EXPECT_EQ(Column(list, 0), shape.angles);
-        EXPECT_EQ(JoinedRows(list), ConverterResults(shape.bytes));
+        EXPECT_EQ(JoinedRows(list, kConversion), ConverterResults(shape.bytes));
     }
 }
 
@@ -100,7 +103,7 @@ TEST(BatchRowsTest, LineEndsAndEncodingsGiveTheirRows) {
     for (const testing::LineEndCase& c : testing::kLineEndCases) {
         SCOPED_TRACE(c.name);
         ReportModel list = NewList();
-        ConvertLinesIntoList(list, BatchTextOfFile(c.file));
+        ConvertLinesIntoList(list, BatchTextOfFile(c.file), kConversion);
         std::vector<std::string> angles;
         std::vector<std::string> radians;
         for (const testing::Row& row : c.rows) {
@@ -109,23 +112,25 @@ TEST(BatchRowsTest, LineEndsAndEncodingsGiveTheirRows) {
         }
         EXPECT_EQ(Column(list, 0), angles);
         EXPECT_EQ(Column(list, 1), radians);
-        EXPECT_EQ(JoinedRows(list), testing::ResultsOfRows(c.rows));
+        EXPECT_EQ(JoinedRows(list, kConversion), testing::ResultsOfRows(c.rows));
     }
 }
 
 TEST(BatchRowsTest, EachRowIsTheLineBesideTheRadiansOfItsTrimmedText) {
     ReportModel list = NewList();
-    ConvertLinesIntoList(list, "\xA1\xA1 123.456789 \xA1\xA1\r\n\r\n1e400\r\n12.59abc");
+    ConvertLinesIntoList(list, "\xA1\xA1 123.456789 \xA1\xA1\r\n\r\n1e400\r\n12.59abc",
+                         kConversion);
     EXPECT_EQ(Column(list, 1),
               (std::vector<std::string>{"2.160174089302", "0", "1.#INF", "0.2266019148215"}));
 }
 
 TEST(BatchRowsTest, SecondBatchAppendsAndJoiningWritesEveryRowInOrder) {
     ReportModel list = NewList();
-    ConvertLinesIntoList(list, "1\r\n");
-    ConvertLinesIntoList(list, "\r\n180\r\n");
-    EXPECT_EQ(JoinedRows(list), "1------0.01745329251944\r\n------0\r\n180------3.1415926535\r\n");
-    EXPECT_EQ(JoinedRows(NewList()), "");
+    ConvertLinesIntoList(list, "1\r\n", kConversion);
+    ConvertLinesIntoList(list, "\r\n180\r\n", kConversion);
+    EXPECT_EQ(JoinedRows(list, kConversion),
+              "1------0.01745329251944\r\n------0\r\n180------3.1415926535\r\n");
+    EXPECT_EQ(JoinedRows(NewList(), kConversion), "");
 }
 
 // count lines of field-book angles, and one line of line_bytes digits among
@@ -143,20 +148,21 @@ std::string AnglesText(int count, std::size_t line_bytes = 0) {
 
 TEST(BatchRowsTest, BatchWithoutMemoryLeavesTheListAsItWas) {
     ReportModel list = NewList();
-    ConvertLinesIntoList(list, "1\r\n180\r\n");
-    const std::string before = JoinedRows(list);
+    ConvertLinesIntoList(list, "1\r\n180\r\n", kConversion);
+    const std::string before = JoinedRows(list, kConversion);
     const std::string batch = AnglesText(100000);
     {
         const testing::AllocationLimit limit(64 * 1024);
-        EXPECT_THROW(ConvertLinesIntoList(list, batch), std::bad_alloc);
+        EXPECT_THROW(ConvertLinesIntoList(list, batch, kConversion), std::bad_alloc);
         EXPECT_GT(limit.Refused(), 0u);
     }
-    EXPECT_EQ(JoinedRows(list), before);
+    EXPECT_EQ(JoinedRows(list, kConversion), before);
 
     // With memory the same batch lists behind the rows that were there.
-    ConvertLinesIntoList(list, batch);
+    ConvertLinesIntoList(list, batch, kConversion);
     EXPECT_EQ(list.StoredRowCount(), 100002);
-    EXPECT_TRUE(JoinedRows(list) == before + ConverterResults(batch));  // megabytes to print
+    EXPECT_TRUE(JoinedRows(list, kConversion) ==
+                before + ConverterResults(batch));  // megabytes to print
 }
 
 TEST(BatchRowsTest, SaveHandsOnPiecesThatJoinToTheConvertersText) {
@@ -165,10 +171,10 @@ TEST(BatchRowsTest, SaveHandsOnPiecesThatJoinToTheConvertersText) {
     constexpr std::size_t kPiece = std::size_t{1} << 20;
     const std::string text = AnglesText(200000, 3 * kPiece);
     ReportModel list = NewList();
-    ConvertLinesIntoList(list, text);
+    ConvertLinesIntoList(list, text, kConversion);
     std::string joined;
     std::vector<std::size_t> sizes;
-    EXPECT_TRUE(PutRowsInPieces(list, [&](std::string_view piece) {
+    EXPECT_TRUE(PutRowsInPieces(list, kConversion, [&](std::string_view piece) {
         joined.append(piece);
         sizes.push_back(piece.size());
         return true;
@@ -180,7 +186,8 @@ TEST(BatchRowsTest, SaveHandsOnPiecesThatJoinToTheConvertersText) {
 
     // The first failed write ends the save.
     int writes = 0;
-    EXPECT_FALSE(PutRowsInPieces(list, [&writes](std::string_view) { return ++writes < 2; }));
+    EXPECT_FALSE(
+        PutRowsInPieces(list, kConversion, [&writes](std::string_view) { return ++writes < 2; }));
     EXPECT_EQ(writes, 2);
 }
 
@@ -190,26 +197,27 @@ TEST(BatchRowsTest, ListsComeAndGoWithoutAnEventLoop) {
     // report a leak otherwise).
     for (int i = 0; i < 1000; ++i) {
         ReportModel list = NewList();
-        ConvertLinesIntoList(list, "1\r\n2\r\n");
+        ConvertLinesIntoList(list, "1\r\n2\r\n", kConversion);
         ASSERT_EQ(list.StoredRowCount(), 2);
     }
 }
 
 // The same batch on one thread and on two: the work split from the smallest
-// batch on, and the radians step noting on which threads it ran.
+// batch on, and the value step noting on which threads it ran.
 std::mutex converting_threads_mutex;
 std::set<std::thread::id> converting_threads;
 
-void NoteThreadAndAppendRadians(std::string& out, std::string_view line) {
+void NoteThreadAndAppendValue(std::string& out, std::string_view line,
+                              const LineConversion& conversion) {
     {
         const std::lock_guard lock(converting_threads_mutex);
         converting_threads.insert(std::this_thread::get_id());
     }
-    AppendRadiansTextOfLine(out, line);
+    AppendValueText(out, line, conversion);
 }
 
-constexpr BatchWork kOneThread{std::numeric_limits<std::size_t>::max(), AppendRadiansTextOfLine};
-constexpr BatchWork kTwoThreads{0, NoteThreadAndAppendRadians};
+constexpr BatchWork kOneThread{std::numeric_limits<std::size_t>::max(), AppendValueText};
+constexpr BatchWork kTwoThreads{0, NoteThreadAndAppendValue};
 
 // Converts text on two threads into list and returns how many threads did
 // the converting.
@@ -218,7 +226,7 @@ std::size_t ConvertOnTwoThreads(ReportModel& list, std::string_view text) {
         const std::lock_guard lock(converting_threads_mutex);
         converting_threads.clear();
     }
-    ConvertLinesIntoList(list, text, kTwoThreads);
+    ConvertLinesIntoList(list, text, kConversion, kTwoThreads);
     const std::lock_guard lock(converting_threads_mutex);
     return converting_threads.size();
 }
@@ -260,7 +268,7 @@ TEST(BatchRowsTest, TwoThreadsListTheRowsOfOneWhereverTheTextIsCut) {
                 text += kFiller;
             }
             ReportModel one = NewList();
-            ConvertLinesIntoList(one, text, kOneThread);
+            ConvertLinesIntoList(one, text, kConversion, kOneThread);
             ReportModel two = NewList();
             ran_on_two_threads |= ConvertOnTwoThreads(two, text) == 2;
             ASSERT_EQ(Column(two, 0), Column(one, 0)) << "left filler " << left;
@@ -293,22 +301,22 @@ TEST(BatchRowsTest, TwoThreadsListTheRowsOfOneForRandomTexts) {
         ReportModel one = NewList();
         ReportModel two = NewList();
         for (const std::string& text : {first, second}) {
-            ConvertLinesIntoList(one, text, kOneThread);
+            ConvertLinesIntoList(one, text, kConversion, kOneThread);
             ConvertOnTwoThreads(two, text);
         }
-        ASSERT_EQ(JoinedRows(two), JoinedRows(one))
+        ASSERT_EQ(JoinedRows(two, kConversion), JoinedRows(one, kConversion))
             << ::testing::PrintToString(first) << " then " << ::testing::PrintToString(second);
         ASSERT_EQ(Column(two, 0), Column(one, 0));
     }
 }
 
-// The radians step running out of memory on the line "fail", on whichever
+// The value step running out of memory on the line "fail", on whichever
 // thread converts it.
-void FailingAppendRadians(std::string& out, std::string_view line) {
+void FailingAppendValue(std::string& out, std::string_view line, const LineConversion& conversion) {
     if (line == "fail") {
         throw std::bad_alloc();
     }
-    AppendRadiansTextOfLine(out, line);
+    AppendValueText(out, line, conversion);
 }
 
 TEST(BatchRowsTest, FailureOnEitherThreadLeavesTheListAsItWas) {
@@ -324,15 +332,16 @@ TEST(BatchRowsTest, FailureOnEitherThreadLeavesTheListAsItWas) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         ReportModel list = NewList();
-        ConvertLinesIntoList(list, half, kOneThread);
-        const std::string before = JoinedRows(list);
-        EXPECT_THROW(ConvertLinesIntoList(list, c.text, {0, FailingAppendRadians}), std::bad_alloc);
+        ConvertLinesIntoList(list, half, kConversion, kOneThread);
+        const std::string before = JoinedRows(list, kConversion);
+        EXPECT_THROW(ConvertLinesIntoList(list, c.text, kConversion, {0, FailingAppendValue}),
+                     std::bad_alloc);
         EXPECT_EQ(list.StoredRowCount(), 1000);
-        EXPECT_TRUE(JoinedRows(list) == before);
+        EXPECT_TRUE(JoinedRows(list, kConversion) == before);
 
         // The list goes on as if the batch had never been.
-        ConvertLinesIntoList(list, half, {0, AppendRadiansTextOfLine});
-        EXPECT_TRUE(JoinedRows(list) == before + ConverterResults(half));
+        ConvertLinesIntoList(list, half, kConversion, {0, AppendValueText});
+        EXPECT_TRUE(JoinedRows(list, kConversion) == before + ConverterResults(half));
     }
 }
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "convert/report_model.h"
+#include "rows/report_model.h"
 
 namespace velmora {
 
