@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "text/number_characters.h"
 #include "text/number_extent.h"
@@ -190,9 +189,10 @@ bool ParseNumber(std::string_view text, DecimalNumber& number, std::size_t* end 
 }
 
 // A fixed-size unsigned integer, large enough for every value the reader
-// forms: the largest, 10^347 shifted left by 63 bits in the long division,
-// stays below 2^1216, within 19 of the 21 limbs. Loops run over the limbs in
-// use only.
+// and the exact writer form (the writer's largest, a significand times
+// 10^341 or shifted left by 971 bits, stays below 2^1190): the largest, 10^347 shifted left by 63
+// bits in the long division, stays below 2^1216, within 19 of the 21 limbs. Loops run over the
+// limbs in use only.
 class BigInteger {
   public:
     static constexpr int kLimbs = 21;
@@ -226,6 +226,18 @@ class BigInteger {
         }
     }
 
+    // Divides by 10^power, rounding down (each step's floor keeps the floor
+    // of the exact quotient).
+    void DivideByPowerOfTen(std::int64_t power) {
+        constexpr std::uint64_t kTenToThe19 = 10'000'000'000'000'000'000u;
+        for (; power >= 19; power -= 19) {
+            DivideBy(kTenToThe19);
+        }
+        for (; power > 0; --power) {
+            DivideBy(10);
+        }
+    }
+
     void ShiftLeft(int bits) {
         const int limbs = bits / 64;
         const int rest = bits % 64;
@@ -236,6 +248,14 @@ class BigInteger {
                 value |= limbs_[i - limbs - 1] >> (64 - rest);
             }
             limbs_[i] = value;
+        }
+    }
+
+    void DivideBy(std::uint64_t divisor) {
+        std::uint64_t remainder = 0;
+        for (int i = used_ - 1; i >= 0; --i) {
+            // The running remainder stays below the divisor.
+            limbs_[i] = number_uint128::DivideNarrow({remainder, limbs_[i]}, divisor, remainder);
         }
     }
 
@@ -305,6 +325,27 @@ class BigInteger {
     int used_ = 2;  // limbs from here on are zero
 };
 
+// A quotient below 2^64, and whether the division left a remainder.
+struct Quotient64 {
+    std::uint64_t value;
+    bool inexact;
+};
+
+// dividend / divisor for a quotient below 2^64: schoolbook binary long
+// division, one quotient bit at a time.
+Quotient64 LongDivision(BigInteger dividend, BigInteger divisor) {
+    divisor.ShiftLeft(63);
+    std::uint64_t quotient = 0;
+    for (int bit = 63; bit >= 0; --bit) {
+        if (!dividend.IsLessThan(divisor)) {
+            dividend.Subtract(divisor);
+            quotient |= std::uint64_t{1} << bit;
+        }
+        divisor.ShiftRightByOne();
+    }
+    return {quotient, !dividend.IsZero()};
+}
+
 // digits * 10^power for power >= 0: the exact product, cut to its top 64 bits.
 double ScaleUp(UInt128 digits, std::int64_t power) {
     BigInteger product(digits);
@@ -327,17 +368,8 @@ double ScaleDown(UInt128 digits, std::int64_t places) {
     } else {
         divisor.ShiftLeft(-shift);
     }
-    // Schoolbook binary long division, one quotient bit at a time.
-    divisor.ShiftLeft(63);
-    std::uint64_t quotient = 0;
-    for (int bit = 63; bit >= 0; --bit) {
-        if (!dividend.IsLessThan(divisor)) {
-            dividend.Subtract(divisor);
-            quotient |= std::uint64_t{1} << bit;
-        }
-        divisor.ShiftRightByOne();
-    }
-    return RoundToDouble(quotient, -shift, !dividend.IsZero());
+    const Quotient64 quotient = LongDivision(dividend, divisor);
+    return RoundToDouble(quotient.value, -shift, quotient.inexact);
 }
 
 // The nearest double to digits * 10^power (digits > 0, below 10^24).
@@ -387,97 +419,26 @@ std::string LaidOut(const char* digits, int decimal_exponent, bool negative) {
     return std::string(text, size);
 }
 
-// A nonnegative whole number of any size, in base 2^32 from the lowest
-// digit up: just the arithmetic that scales a double by a power of ten.
-class BigWhole {
-  public:
-    explicit BigWhole(std::uint64_t value)
-        : limbs_{static_cast<std::uint32_t>(value), static_cast<std::uint32_t>(value >> 32)} {}
-
-    void MultiplyBy(std::uint32_t factor) {
-        std::uint64_t carry = 0;
-        for (std::uint32_t& limb : limbs_) {
-            const std::uint64_t product = std::uint64_t{limb} * factor + carry;
-            limb = static_cast<std::uint32_t>(product);
-            carry = product >> 32;
-        }
-        if (carry != 0) {
-            limbs_.push_back(static_cast<std::uint32_t>(carry));
-        }
-    }
-
-    // The floor of the quotient.
-    void DivideBy(std::uint32_t divisor) {
-        std::uint64_t remainder = 0;
-        for (auto it = limbs_.rbegin(); it != limbs_.rend(); ++it) {
-            const std::uint64_t current = (remainder << 32) | *it;
-            *it = static_cast<std::uint32_t>(current / divisor);
-            remainder = current % divisor;
-        }
-    }
-
-    void ShiftLeft(int bits) {
-        limbs_.insert(limbs_.begin(), static_cast<std::size_t>(bits / 32), 0);
-        MultiplyBy(std::uint32_t{1} << (bits % 32));
-    }
-
-    // The floor of the number divided by 2^bits, which the caller knows to
-    // fit in 64 bits.
-    std::uint64_t ShiftedRight(int bits) const {
-        const std::size_t first = static_cast<std::size_t>(bits / 32);
-        const int within = bits % 32;
-        std::uint64_t result = 0;
-        for (std::size_t i = 0; i < 3 && first + i < limbs_.size(); ++i) {
-            const int position = 32 * static_cast<int>(i) - within;
-            if (position >= 64) {
-                break;
-            }
-            const std::uint64_t limb = limbs_[first + i];
-            result |= position >= 0 ? limb << position : limb >> -position;
-        }
-        return result;
-    }
-
-  private:
-    std::vector<std::uint32_t> limbs_;
-};
-
-// floor(m * 2^e * 10^s) for a result below 2^64, exactly.
+// floor(m * 2^e * 10^s) for a result below 2^64, exactly: m * 10^s shifted
+// by e bits, or, for s < 0 (values of 10^18 and more, whole numbers), the
+// whole number m * 2^e divided by 10^-s.
 std::uint64_t ScaledFloor(std::uint64_t m, int e, int s) {
-    BigWhole n(m);
+    BigInteger n(UInt128{0, m});
     if (s >= 0) {
-        constexpr std::uint32_t kFivePower13 = 1'220'703'125;  // 5^13, below 2^31
-        int fives = s;
-        for (; fives >= 13; fives -= 13) {
-            n.MultiplyBy(kFivePower13);
-        }
-        for (; fives > 0; --fives) {
-            n.MultiplyBy(5);
-        }
-        // m * 5^s * 2^(s + e): a result below 2^64 and a left shift leave
-        // the product itself below 2^64.
-        const int shift = s + e;
-        return shift >= 0 ? n.ShiftedRight(0) << shift : n.ShiftedRight(-shift);
+        n.MultiplyByPowerOfTen(s);
+        // A result below 2^64 and a left shift leave the product below 2^64.
+        return e >= 0 ? n.Bits64(0) << e : n.Bits64(-e);
     }
-    // A value of 10^18 or more is a whole number: m * 2^e with e > 0, then
-    // divided by 10 -s times (nine at a time), each floor of a floor.
     n.ShiftLeft(e);
-    int tens = -s;
-    for (; tens >= 9; tens -= 9) {
-        n.DivideBy(1'000'000'000);
-    }
-    for (; tens > 0; --tens) {
-        n.DivideBy(10);
-    }
-    return n.ShiftedRight(0);
+    n.DivideByPowerOfTen(-s);
+    return n.Bits64(0);
 }
 
 // The first 18 digits of the exact decimal value of a positive finite double
 // (its bits), and E with value = 0.d1 d2 ... * 10^E. Worked out on the bits alone (the
 // double is m * 2^e, scaled by the power of ten that leaves 18 or 19 whole
 // digits), so a unit that treats subnormals as zero still writes theirs.
-std::string ExactLeadingDigits(std::uint64_t magnitude_bits, int& decimal_exponent) {
-    const std::uint64_t bits = magnitude_bits;
+std::string ExactLeadingDigits(std::uint64_t bits, int& decimal_exponent) {
     const int biased_exponent = static_cast<int>(bits >> 52);
     std::uint64_t m = bits & 0x000FFFFFFFFFFFFF;
     if (biased_exponent != 0) {
