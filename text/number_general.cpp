@@ -189,10 +189,10 @@ bool ParseNumber(std::string_view text, DecimalNumber& number, std::size_t* end 
 }
 
 // A fixed-size unsigned integer, large enough for every value the reader
-// and the exact writer form (the writer's largest, a significand times
-// 10^341 or shifted left by 971 bits, stays below 2^1190): the largest, 10^347 shifted left by 63
-// bits in the long division, stays below 2^1216, within 19 of the 21 limbs. Loops run over the
-// limbs in use only.
+// and the exact writer form. The reader's largest, 10^347 shifted left by 63
+// bits in the long division, stays below 2^1216, within 19 of the 21 limbs;
+// the writer's, a significand times 10^341 or shifted left by 971 bits,
+// below 2^1190. Loops run over the limbs in use only.
 class BigInteger {
   public:
     static constexpr int kLimbs = 21;
