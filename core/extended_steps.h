@@ -17,73 +17,11 @@
 #include <bit>
 #include <cstdint>
 
+#include "integer/uint128.h"
+
 namespace velmora::extended {
 
-// An unsigned 128-bit integer: high and low 64 bits.
-struct Wide {
-    std::uint64_t hi;
-    std::uint64_t lo;
-};
-
-// a * b in full. The portable form is the reference for the one that uses
-// the compiler's 128-bit type (which 32-bit targets do not have).
-constexpr Wide MultiplyWidePortable(std::uint64_t a, std::uint64_t b) {
-    constexpr std::uint64_t kLow32 = 0xFFFFFFFF;
-    const std::uint64_t a_lo = a & kLow32;
-    const std::uint64_t a_hi = a >> 32;
-    const std::uint64_t b_lo = b & kLow32;
-    const std::uint64_t b_hi = b >> 32;
-    const std::uint64_t low = a_lo * b_lo;
-    const std::uint64_t cross1 = a_hi * b_lo;
-    const std::uint64_t cross2 = a_lo * b_hi;
-    const std::uint64_t high = a_hi * b_hi;
-    // Each sum below stays under 2^64: three 32-bit halves add to < 3 * 2^32.
-    const std::uint64_t middle = (low >> 32) + (cross1 & kLow32) + (cross2 & kLow32);
-    return {high + (cross1 >> 32) + (cross2 >> 32) + (middle >> 32),
-            (middle << 32) | (low & kLow32)};
-}
-
-constexpr Wide MultiplyWide(std::uint64_t a, std::uint64_t b) {
-#if defined(__SIZEOF_INT128__)
-    __extension__ using U128 = unsigned __int128;
-    const U128 product = static_cast<U128>(a) * b;
-    return {static_cast<std::uint64_t>(product >> 64), static_cast<std::uint64_t>(product)};
-#else
-    return MultiplyWidePortable(a, b);
-#endif
-}
-
-// (hi * 2^64 + lo) / divisor for hi < divisor and a divisor with its top bit
-// set: the 64-bit quotient, the remainder in `remainder`. Long division in
-// 32-bit digits, each digit estimated from the divisor's top half and
-// corrected at most twice (Knuth's algorithm D).
-constexpr std::uint64_t DivideWide(std::uint64_t hi, std::uint64_t lo, std::uint64_t divisor,
-                                   std::uint64_t& remainder) {
-    constexpr std::uint64_t kBase = std::uint64_t{1} << 32;
-    const std::uint64_t d1 = divisor >> 32;
-    const std::uint64_t d0 = divisor & 0xFFFFFFFF;
-    const std::uint64_t n1 = lo >> 32;
-    const std::uint64_t n0 = lo & 0xFFFFFFFF;
-    // One digit of the quotient of (top * 2^32 + next) / divisor; the
-    // products wrap modulo 2^64 where the true values are known to fit.
-    auto digit = [&](std::uint64_t top, std::uint64_t next, std::uint64_t& rest) {
-        std::uint64_t q = top / d1;
-        std::uint64_t r = top - q * d1;
-        while (q >= kBase || q * d0 > ((r << 32) | next)) {
-            --q;
-            r += d1;
-            if (r >= kBase) {
-                break;
-            }
-        }
-        rest = (top << 32) + next - q * divisor;
-        return q;
-    };
-    std::uint64_t middle = 0;
-    const std::uint64_t q1 = digit(hi, n1, middle);
-    const std::uint64_t q0 = digit(middle, n0, remainder);
-    return (q1 << 32) | q0;
-}
+using uint128::UInt128;
 
 // One value of the 80-bit format: sign, 64-bit significand with its top bit
 // set (for nonzero finite values) and the exponent of its lowest bit.
@@ -142,16 +80,17 @@ constexpr Extended Load(double value) {
 // `wide` may be a sticky bit standing for more nonzero bits below it; that
 // is exact enough as long as the leading bit lies at least two places above
 // the 65th bit from the top, which every caller ensures.
-constexpr Extended RoundToExtended(bool negative, Wide wide, int exponent) {
-    const int shift = wide.hi != 0 ? std::countl_zero(wide.hi) : 64 + std::countl_zero(wide.lo);
+constexpr Extended RoundToExtended(bool negative, UInt128 wide, int exponent) {
+    const int shift =
+        wide.high != 0 ? std::countl_zero(wide.high) : 64 + std::countl_zero(wide.low);
     if (shift >= 64) {
-        wide = {wide.lo << (shift - 64), 0};
+        wide = {wide.low << (shift - 64), 0};
     } else if (shift > 0) {
-        wide = {(wide.hi << shift) | (wide.lo >> (64 - shift)), wide.lo << shift};
+        wide = {(wide.high << shift) | (wide.low >> (64 - shift)), wide.low << shift};
     }
     exponent -= shift;
-    std::uint64_t significand = wide.hi;
-    if (wide.lo > kTopBit || (wide.lo == kTopBit && (significand & 1) != 0)) {
+    std::uint64_t significand = wide.high;
+    if (wide.low > kTopBit || (wide.low == kTopBit && (significand & 1) != 0)) {
         ++significand;
         if (significand == 0) {  // carried out: 2^64 is 2^63 one binade up
             significand = kTopBit;
@@ -280,19 +219,20 @@ constexpr Extended Negated(Extended x) {
 }
 
 // wide >> shift, with every bit shifted out ORed into bit 0.
-constexpr Wide ShiftRightSticky(Wide wide, int shift) {
+constexpr UInt128 ShiftRightSticky(UInt128 wide, int shift) {
     if (shift == 0) {
         return wide;
     }
     if (shift >= 128) {
-        return {0, (wide.hi | wide.lo) != 0 ? 1u : 0u};
+        return {0, (wide.high | wide.low) != 0 ? 1u : 0u};
     }
     if (shift >= 64) {
-        const bool lost = wide.lo != 0 || (shift > 64 && (wide.hi << (128 - shift)) != 0);
-        return {0, (wide.hi >> (shift - 64)) | (lost ? 1u : 0u)};
+        const bool lost = wide.low != 0 || (shift > 64 && (wide.high << (128 - shift)) != 0);
+        return {0, (wide.high >> (shift - 64)) | (lost ? 1u : 0u)};
     }
-    const bool lost = (wide.lo << (64 - shift)) != 0;
-    return {wide.hi >> shift, (wide.lo >> shift) | (wide.hi << (64 - shift)) | (lost ? 1u : 0u)};
+    const bool lost = (wide.low << (64 - shift)) != 0;
+    return {wide.high >> shift,
+            (wide.low >> shift) | (wide.high << (64 - shift)) | (lost ? 1u : 0u)};
 }
 
 // |a| >= |b| for nonzero finite values.
@@ -311,17 +251,17 @@ constexpr Extended AddFinite(Extended a, Extended b) {
         a = b;
         b = t;
     }
-    const Wide big{a.significand >> 1, a.significand << 63};
-    const Wide small =
+    const UInt128 big{a.significand >> 1, a.significand << 63};
+    const UInt128 small =
         ShiftRightSticky({b.significand >> 1, b.significand << 63}, a.exponent - b.exponent);
-    Wide sum{};
+    UInt128 sum{};
     if (a.negative == b.negative) {
-        sum.lo = big.lo + small.lo;
-        sum.hi = big.hi + small.hi + (sum.lo < big.lo ? 1 : 0);
+        sum.low = big.low + small.low;
+        sum.high = big.high + small.high + (sum.low < big.low ? 1 : 0);
     } else {
-        sum.lo = big.lo - small.lo;
-        sum.hi = big.hi - small.hi - (big.lo < small.lo ? 1 : 0);
-        if ((sum.hi | sum.lo) == 0) {
+        sum.low = big.low - small.low;
+        sum.high = big.high - small.high - (big.low < small.low ? 1 : 0);
+        if ((sum.high | sum.low) == 0) {
             return Zero(false);  // x - x is +0 when rounding to nearest
         }
     }
@@ -368,14 +308,14 @@ constexpr Extended MultiplyExtended(const Extended& a, const Extended& b) {
     }
     // Both significands are at least 2^63, so the product's leading bit is
     // bit 126 or 127: no sticky bit is needed, the product is exact.
-    return RoundToExtended(negative, MultiplyWide(a.significand, b.significand),
+    return RoundToExtended(negative, uint128::MultiplyWide(a.significand, b.significand),
                            a.exponent + b.exponent);
 }
 
 // The 128-bit quotient of two significands (top bits set), as
 // floor(n * 2^127 / d) or floor(n * 2^128 / d), with a sticky bit; the
 // returned exponent adjustment says which.
-constexpr Wide DivideSignificands(std::uint64_t n, std::uint64_t d, int& exponent) {
+constexpr UInt128 DivideSignificands(std::uint64_t n, std::uint64_t d, int& exponent) {
     std::uint64_t hi = n;
     std::uint64_t lo = 0;
     exponent = -128;
@@ -385,8 +325,8 @@ constexpr Wide DivideSignificands(std::uint64_t n, std::uint64_t d, int& exponen
         exponent = -127;
     }
     std::uint64_t remainder = 0;
-    const std::uint64_t q1 = DivideWide(hi, lo, d, remainder);  // in [2^63, 2^64)
-    const std::uint64_t q0 = DivideWide(remainder, 0, d, remainder);
+    const std::uint64_t q1 = uint128::DivideNarrow({hi, lo}, d, remainder);  // in [2^63, 2^64)
+    const std::uint64_t q0 = uint128::DivideNarrow({remainder, 0}, d, remainder);
     return {q1, q0 | (remainder != 0 ? 1u : 0u)};
 }
 
@@ -409,7 +349,7 @@ constexpr Extended DivideExtended(const Extended& a, const Extended& b) {
         return Zero(negative);
     }
     int adjustment = 0;
-    const Wide q = DivideSignificands(a.significand, b.significand, adjustment);
+    const UInt128 q = DivideSignificands(a.significand, b.significand, adjustment);
     return RoundToExtended(negative, q, a.exponent - b.exponent + adjustment);
 }
 
@@ -431,27 +371,31 @@ constexpr Extended DivideBySmallConstant(const Extended& a) {
     const std::uint64_t q_lo = (r << 32) / kOdd;
     r = (r << 32) % kOdd;
     // q_hi >= 2^63 / 2^31: the leading bit is far above the sticky bit.
-    const Wide q{q_hi, (q_mid << 32) | q_lo | (r != 0 ? 1u : 0u)};
+    const UInt128 q{q_hi, (q_mid << 32) | q_lo | (r != 0 ? 1u : 0u)};
     return RoundToExtended(a.negative, q, a.exponent - 64 - kPower);
 }
 
 // floor(sqrt(n)) of a 128-bit n and the remainder n - root^2, one bit of
 // the root per step.
-constexpr std::uint64_t SquareRootWide(Wide n, Wide& remainder) {
-    Wide root{0, 0};
-    Wide bit{std::uint64_t{1} << 62, 0};  // the highest power of 4 in 128 bits
-    auto less = [](Wide x, Wide y) { return x.hi != y.hi ? x.hi < y.hi : x.lo < y.lo; };
-    while ((bit.hi | bit.lo) != 0) {
-        const Wide trial{root.hi + bit.hi + (root.lo + bit.lo < root.lo ? 1 : 0), root.lo + bit.lo};
-        root = {root.hi >> 1, (root.lo >> 1) | (root.hi << 63)};
+constexpr std::uint64_t SquareRootWide(UInt128 n, UInt128& remainder) {
+    UInt128 root{0, 0};
+    UInt128 bit{std::uint64_t{1} << 62, 0};  // the highest power of 4 in 128 bits
+    auto less = [](UInt128 x, UInt128 y) {
+        return x.high != y.high ? x.high < y.high : x.low < y.low;
+    };
+    while ((bit.high | bit.low) != 0) {
+        const UInt128 trial{root.high + bit.high + (root.low + bit.low < root.low ? 1 : 0),
+                            root.low + bit.low};
+        root = {root.high >> 1, (root.low >> 1) | (root.high << 63)};
         if (!less(n, trial)) {
-            n = {n.hi - trial.hi - (n.lo < trial.lo ? 1 : 0), n.lo - trial.lo};
-            root = {root.hi + bit.hi + (root.lo + bit.lo < root.lo ? 1 : 0), root.lo + bit.lo};
+            n = {n.high - trial.high - (n.low < trial.low ? 1 : 0), n.low - trial.low};
+            root = {root.high + bit.high + (root.low + bit.low < root.low ? 1 : 0),
+                    root.low + bit.low};
         }
-        bit = {bit.hi >> 2, (bit.lo >> 2) | (bit.hi << 62)};
+        bit = {bit.high >> 2, (bit.low >> 2) | (bit.high << 62)};
     }
     remainder = n;
-    return root.lo;
+    return root.low;
 }
 
 constexpr Extended SquareRootExtended(const Extended& a) {
@@ -470,17 +414,17 @@ constexpr Extended SquareRootExtended(const Extended& a) {
     // An even exponent halves exactly: the radicand is the significand moved
     // up by 63 or 64 bits, in [2^126, 2^128), so the root has 64 bits.
     const bool odd = (a.exponent & 1) != 0;
-    const Wide radicand =
-        odd ? Wide{a.significand >> 1, a.significand << 63} : Wide{a.significand, 0};
+    const UInt128 radicand =
+        odd ? UInt128{a.significand >> 1, a.significand << 63} : UInt128{a.significand, 0};
     const int exponent = a.exponent - (odd ? 63 : 64);
-    Wide remainder{};
+    UInt128 remainder{};
     const std::uint64_t root = SquareRootWide(radicand, remainder);
     // The root's next bit is 1 when n >= (root + 1/2)^2, that is when the
     // remainder exceeds root (a root never lies exactly halfway).
-    const bool half = remainder.hi != 0 || remainder.lo > root;
-    const bool inexact = (remainder.hi | remainder.lo) != 0;
-    const Wide value{root >> 1,
-                     (root << 63) | (half ? std::uint64_t{1} << 62 : 0) | (inexact ? 1u : 0u)};
+    const bool half = remainder.high != 0 || remainder.low > root;
+    const bool inexact = (remainder.high | remainder.low) != 0;
+    const UInt128 value{root >> 1,
+                        (root << 63) | (half ? std::uint64_t{1} << 62 : 0) | (inexact ? 1u : 0u)};
     return RoundToExtended(false, value, exponent / 2 - 63);
 }
 

@@ -110,9 +110,9 @@ inline Step Product(double a, double b) {
         (std::bit_cast<std::uint64_t>(a) & extended::kDoubleFraction) | kHiddenBit;
     const std::uint64_t sb =
         (std::bit_cast<std::uint64_t>(b) & extended::kDoubleFraction) | kHiddenBit;
-    const extended::Wide n = extended::MultiplyWide(sa, sb);
-    const bool top_bit_105 = (n.hi >> 41) != 0;  // n.hi is n >> 64, below 2^42
-    const std::uint64_t dropped = top_bit_105 ? n.lo << 11 : n.lo << 12;
+    const uint128::UInt128 n = uint128::MultiplyWide(sa, sb);
+    const bool top_bit_105 = (n.high >> 41) != 0;  // n.high is n >> 64, below 2^42
+    const std::uint64_t dropped = top_bit_105 ? n.low << 11 : n.low << 12;
     return {a * b, dropped - kWindowLow <= kWindowWidth ? 1u : 0u};
 }
 

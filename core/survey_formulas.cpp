@@ -25,33 +25,34 @@ namespace {
 constexpr int kFractionBits = 124;
 
 // Two's complement 128-bit arithmetic for the fixed-point values.
-constexpr Wide Add(Wide a, Wide b) {
-    return {a.hi + b.hi + (a.lo + b.lo < a.lo ? 1 : 0), a.lo + b.lo};
+constexpr UInt128 Add(UInt128 a, UInt128 b) {
+    return {a.high + b.high + (a.low + b.low < a.low ? 1 : 0), a.low + b.low};
 }
-constexpr Wide Negate(Wide a) {
-    return Add({~a.hi, ~a.lo}, {0, 1});
+constexpr UInt128 Negate(UInt128 a) {
+    return Add({~a.high, ~a.low}, {0, 1});
 }
-constexpr Wide Subtract(Wide a, Wide b) {
+constexpr UInt128 Subtract(UInt128 a, UInt128 b) {
     return Add(a, Negate(b));
 }
-constexpr bool IsNegative(Wide a) {
-    return (a.hi & kTopBit) != 0;
+constexpr bool IsNegative(UInt128 a) {
+    return (a.high & kTopBit) != 0;
 }
-constexpr Wide ShiftRightArithmetic(Wide a, int shift) {
+constexpr UInt128 ShiftRightArithmetic(UInt128 a, int shift) {
     if (shift == 0) {
         return a;
     }
     const std::uint64_t fill = IsNegative(a) ? ~std::uint64_t{0} : 0;
     if (shift >= 64) {
-        return {fill, shift == 64 ? a.hi : (a.hi >> (shift - 64)) | (fill << (128 - shift))};
+        return {fill, shift == 64 ? a.high : (a.high >> (shift - 64)) | (fill << (128 - shift))};
     }
-    return {(a.hi >> shift) | (fill << (64 - shift)), (a.lo >> shift) | (a.hi << (64 - shift))};
+    return {(a.high >> shift) | (fill << (64 - shift)),
+            (a.low >> shift) | (a.high << (64 - shift))};
 }
 
 // atan(2^-i) * 2^124 rounded to nearest, for i = 0..41 (computed with exact
 // integer series: Machin's formula for atan(1), the power series for the
 // others). From i = 42 on, atan(2^-i) is 2^-i to within 2^-126.
-constexpr std::array<Wide, 42> kAtanOfPowersOfTwo = {{
+constexpr std::array<UInt128, 42> kAtanOfPowersOfTwo = {{
     {0x0c90fdaa22168c23, 0x4c4c6628b80dc1cd},  // atan(2^-0)
     {0x076b19c1586ed3da, 0x2b7f222f65e1d468},  // atan(2^-1)
     {0x03eb6ebf25901bac, 0x55b71e7bd7de8860},  // atan(2^-2)
@@ -98,7 +99,7 @@ constexpr std::array<Wide, 42> kAtanOfPowersOfTwo = {{
 
 constexpr int kIterations = kFractionBits;
 
-Wide AtanOfPowerOfTwo(int i) {
+UInt128 AtanOfPowerOfTwo(int i) {
     if (i < static_cast<int>(kAtanOfPowersOfTwo.size())) {
         return kAtanOfPowersOfTwo[i];
     }
@@ -109,11 +110,11 @@ Wide AtanOfPowerOfTwo(int i) {
 // fixed point, by rotating it onto the x axis through angles atan(2^-i):
 // each step halves the remaining angle. The gain the rotations add to the
 // vector's length cancels in the angle.
-Wide VectorAngle(Wide x, Wide y) {
-    Wide angle{0, 0};
+UInt128 VectorAngle(UInt128 x, UInt128 y) {
+    UInt128 angle{0, 0};
     for (int i = 0; i < kIterations; ++i) {
-        const Wide x_step = ShiftRightArithmetic(x, i);
-        const Wide y_step = ShiftRightArithmetic(y, i);
+        const UInt128 x_step = ShiftRightArithmetic(x, i);
+        const UInt128 y_step = ShiftRightArithmetic(y, i);
         if (IsNegative(y)) {
             x = Subtract(x, y_step);
             y = Add(y, x_step);
@@ -129,12 +130,12 @@ Wide VectorAngle(Wide x, Wide y) {
 
 // significand * 2^exponent in 124-bit fixed point; bits below 2^-124 are cut
 // (only the tiny side of a very steep or very flat vector loses any).
-Wide FixedPoint(std::uint64_t significand, int exponent) {
+UInt128 FixedPoint(std::uint64_t significand, int exponent) {
     const int shift = exponent + kFractionBits;  // where bit 0 of the significand lands
     if (shift >= 0) {                            // at most 61: every operand is below 2
         return {shift == 0 ? 0 : significand >> (64 - shift), significand << shift};
     }
-    return shift > -64 ? Wide{0, significand >> -shift} : Wide{0, 0};
+    return shift > -64 ? UInt128{0, significand >> -shift} : UInt128{0, 0};
 }
 
 }  // namespace
@@ -158,8 +159,8 @@ Extended AtanExtended(const Extended& a) {
     }
     // atan(q) is the angle of (1, q); scale the vector so that its longer side
     // lies in [1, 2).
-    const Wide x = leading >= 0 ? FixedPoint(kTopBit, -63 - leading) : FixedPoint(kTopBit, -63);
-    const Wide y =
+    const UInt128 x = leading >= 0 ? FixedPoint(kTopBit, -63 - leading) : FixedPoint(kTopBit, -63);
+    const UInt128 y =
         leading >= 0 ? FixedPoint(a.significand, -63) : FixedPoint(a.significand, a.exponent);
     return RoundToExtended(a.negative, VectorAngle(x, y), -kFractionBits);
 }

@@ -287,14 +287,14 @@ static_assert(kMinutesTerms[kMinutesTableLimit + 59] == 0.98333334922790527);
 // possibly a sticky bit far below the rounding positions) rounded to nearest
 // even at 64 bits, then again at 53. Only for results in the normal range,
 // which the everyday path guarantees.
-constexpr Significand RoundTwice(extended::Wide n, int exponent) {
-    if (n.hi == 0) {
-        n = {n.lo, 0};
+constexpr Significand RoundTwice(uint128::UInt128 n, int exponent) {
+    if (n.high == 0) {
+        n = {n.low, 0};
         exponent -= 64;
     }
-    const int shift = std::countl_zero(n.hi);
-    std::uint64_t top = shift == 0 ? n.hi : (n.hi << shift) | (n.lo >> (64 - shift));
-    const std::uint64_t rest = n.lo << shift;
+    const int shift = std::countl_zero(n.high);
+    std::uint64_t top = shift == 0 ? n.high : (n.high << shift) | (n.low >> (64 - shift));
+    const std::uint64_t rest = n.low << shift;
     exponent += 64 - shift;
     if (rest > extended::kTopBit || (rest == extended::kTopBit && (top & 1) != 0)) {
         ++top;
@@ -325,7 +325,7 @@ constexpr Significand RoundTwice(extended::Wide n, int exponent) {
 // and the remainder below 2^8 leaves room for 32 more quotient bits, 88 in all.
 constexpr int kQuotientShift = 43;
 template <std::uint64_t kOdd>
-constexpr extended::Wide QuotientBySmallOdd(std::uint64_t significand) {
+constexpr uint128::UInt128 QuotientBySmallOdd(std::uint64_t significand) {
     static_assert(kOdd % 2 == 1 && kOdd < 256);
     const std::uint64_t dividend = significand << 11;
     const std::uint64_t q_hi = dividend / kOdd;
@@ -450,18 +450,18 @@ double PackedMagnitudeToRadEveryday(double x) {
     }
     const auto whole = static_cast<std::uint64_t>(whole_units);
     constexpr int kWholeShift = kSumFractionBits - kTermFractionBits;  // 62
-    extended::Wide sum{whole >> (64 - kWholeShift), whole << kWholeShift};
+    uint128::UInt128 sum{whole >> (64 - kWholeShift), whole << kWholeShift};
     if (seconds.bits != 0) {
-        const extended::Wide term =
+        const uint128::UInt128 term =
             seconds_shift >= 64
-                ? extended::Wide{seconds.bits << (seconds_shift - 64), 0}
-                : extended::Wide{seconds_shift == 0 ? 0 : seconds.bits >> (64 - seconds_shift),
-                                 seconds.bits << seconds_shift};
+                ? uint128::UInt128{seconds.bits << (seconds_shift - 64), 0}
+                : uint128::UInt128{seconds_shift == 0 ? 0 : seconds.bits >> (64 - seconds_shift),
+                                   seconds.bits << seconds_shift};
         if (seconds.negative) {  // a term just below zero; the sum stays positive
-            sum = {sum.hi - term.hi - (sum.lo < term.lo ? 1 : 0), sum.lo - term.lo};
+            sum = {sum.high - term.high - (sum.low < term.low ? 1 : 0), sum.low - term.low};
         } else {
-            const std::uint64_t lo = sum.lo + term.lo;
-            sum = {sum.hi + term.hi + (lo < sum.lo ? 1 : 0), lo};
+            const std::uint64_t lo = sum.low + term.low;
+            sum = {sum.high + term.high + (lo < sum.low ? 1 : 0), lo};
         }
     }
     const Significand stored_sum = RoundTwice(sum, -kSumFractionBits);
@@ -470,7 +470,7 @@ double PackedMagnitudeToRadEveryday(double x) {
     // 45 * 2^2.
     constexpr Significand kPiSignificand = Decode(std::bit_cast<std::uint64_t>(SurveyMath::kPi));
     const Significand product =
-        RoundTwice(extended::MultiplyWide(stored_sum.bits, kPiSignificand.bits),
+        RoundTwice(uint128::MultiplyWide(stored_sum.bits, kPiSignificand.bits),
                    stored_sum.exponent + kPiSignificand.exponent);
     const Significand radians =
         RoundTwice(QuotientBySmallOdd<45>(product.bits), product.exponent - kQuotientShift - 2);

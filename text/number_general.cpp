@@ -9,12 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "integer/uint128.h"
 #include "text/number_characters.h"
 #include "text/number_extent.h"
 #include "text/number_layout.h"
 #include "text/number_rounding.h"
 #include "text/number_text.h"
-#include "text/number_uint128.h"
 
 namespace velmora::detail {
 namespace {
@@ -23,7 +23,7 @@ using number_characters::IsDigit;
 using number_characters::IsExponentMarker;
 using number_characters::IsWhiteSpace;
 using number_rounding::RoundToDouble;
-using number_uint128::UInt128;
+using uint128::UInt128;
 
 // ---------------------------------------------------------------------------
 // Reading
@@ -121,7 +121,7 @@ bool ReadMantissa(FoldedReader& reader, DecimalNumber& number) {
                 number.power -= after_point ? 1 : 0;
             } else if (number.digit_count < kSignificantDigits) {
                 number.digits =
-                    number_uint128::MultiplyAdd(number.digits, 10, static_cast<unsigned>(c - '0'));
+                    uint128::MultiplyAdd(number.digits, 10, static_cast<unsigned>(c - '0'));
                 ++number.digit_count;
                 number.power -= after_point ? 1 : 0;
             } else {
@@ -206,8 +206,7 @@ class BigInteger {
         std::uint64_t carry = 0;
         for (int i = 0; i < used_; ++i) {
             // Below 2^128: (2^64 - 1)^2 + 2^64 - 1 < 2^128.
-            const UInt128 product =
-                number_uint128::Add(number_uint128::MultiplyWide(limbs_[i], factor), carry);
+            const UInt128 product = uint128::Add(uint128::MultiplyWide(limbs_[i], factor), carry);
             limbs_[i] = product.low;
             carry = product.high;
         }
@@ -255,7 +254,7 @@ class BigInteger {
         std::uint64_t remainder = 0;
         for (int i = used_ - 1; i >= 0; --i) {
             // The running remainder stays below the divisor.
-            limbs_[i] = number_uint128::DivideNarrow({remainder, limbs_[i]}, divisor, remainder);
+            limbs_[i] = uint128::DivideNarrow({remainder, limbs_[i]}, divisor, remainder);
         }
     }
 

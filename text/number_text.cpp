@@ -12,11 +12,11 @@
 #include <string>
 #include <string_view>
 
+#include "integer/uint128.h"
 #include "text/number_characters.h"
 #include "text/number_digit_words.h"
 #include "text/number_layout.h"
 #include "text/number_rounding.h"
-#include "text/number_uint128.h"
 
 namespace velmora {
 namespace {
@@ -24,7 +24,7 @@ namespace {
 using number_characters::IsDigit;
 using number_characters::IsExponentMarker;
 using number_characters::IsWhiteSpace;
-using number_uint128::UInt128;
+using uint128::UInt128;
 
 // base^0 ... base^(N-1) as 64-bit integers.
 template <std::uint64_t Base, std::size_t N>
@@ -61,9 +61,9 @@ double ShortDecimalToDouble(std::uint64_t digits, int places) {
     // correctly rounded double) and the high half of the dividend stays below
     // the divisor, which keeps the 128-by-64-bit division to one step.
     const int shift = 63 + std::bit_width(divisor) - std::bit_width(digits);
-    const UInt128 dividend = number_uint128::ShiftLeft({0, digits}, shift);
+    const UInt128 dividend = uint128::ShiftLeft({0, digits}, shift);
     std::uint64_t remainder = 0;
-    const std::uint64_t quotient = number_uint128::DivideNarrow(dividend, divisor, remainder);
+    const std::uint64_t quotient = uint128::DivideNarrow(dividend, divisor, remainder);
     return number_rounding::RoundToDouble(quotient, -shift, remainder != 0);
 }
 
@@ -183,7 +183,7 @@ bool LeadingDigits18(std::uint64_t bits, std::uint64_t& digits18, int& decimal_e
     }
     // value * 10^scale = significand * 5^scale * 2^(binary_exponent + scale):
     // below 2^53 * 2^63 before the shift, below 10^19 after it.
-    const UInt128 product = number_uint128::MultiplyWide(significand, kPowersOfFive[scale]);
+    const UInt128 product = uint128::MultiplyWide(significand, kPowersOfFive[scale]);
     const int shift = binary_exponent + scale;
     std::uint64_t digits = 0;
     if (shift >= 0) {

@@ -82,32 +82,6 @@ TEST(ExtendedSteps, NaNsKeepTheirPayloadAsFarAsTheFloatTermsAllow) {
     EXPECT_EQ(Bits(math.Distance(kInf, -kInf)), Bits(kInf));
 }
 
-TEST(ExtendedSteps, WideArithmeticMatchesTheCompilersWhereItHasOne) {
-#if defined(__SIZEOF_INT128__)
-    __extension__ using U128 = unsigned __int128;
-    std::mt19937_64 random(7);
-    for (int i = 0; i < 200000; ++i) {
-        const std::uint64_t a = random() >> (random() % 64);
-        const std::uint64_t b = random() >> (random() % 64);
-        const extended::Wide product = extended::MultiplyWidePortable(a, b);
-        const U128 expected = static_cast<U128>(a) * b;
-        ASSERT_EQ(product.hi, static_cast<std::uint64_t>(expected >> 64)) << a << " * " << b;
-        ASSERT_EQ(product.lo, static_cast<std::uint64_t>(expected)) << a << " * " << b;
-
-        const std::uint64_t divisor = random() | extended::kTopBit;
-        const std::uint64_t hi = random() % divisor;
-        const std::uint64_t lo = random();
-        std::uint64_t remainder = 0;
-        const std::uint64_t quotient = extended::DivideWide(hi, lo, divisor, remainder);
-        const U128 dividend = (static_cast<U128>(hi) << 64) | lo;
-        ASSERT_EQ(quotient, static_cast<std::uint64_t>(dividend / divisor)) << hi << ":" << lo;
-        ASSERT_EQ(remainder, static_cast<std::uint64_t>(dividend % divisor)) << hi << ":" << lo;
-    }
-#else
-    GTEST_SKIP() << "no 128-bit integer type to compare with";
-#endif
-}
-
 // Operands for the property tests: every bit pattern (NaNs, infinities,
 // subnormals included), near neighbours of each other for cancellation,
 // exponents that put results at the subnormal and overflow edges, and
@@ -482,8 +456,8 @@ TEST_F(FloatingPointSettings, RoundingModesAndPrecisionChangeNoBit) {
 TEST_F(FloatingPointSettings, FlushingSubnormalsToZeroChangesNoBit) {
 #if defined(VELMORA_HAVE_MXCSR)
     std::vector<double> angles = PackedAngles(100000);
-    for (const std::uint64_t subnormal : {std::uint64_t{1}, std::uint64_t{0x000FFFFFFFFFFFFF},
-                                          std::uint64_t{0x0000000012345678}}) {
+    for (const std::uint64_t subnormal :
+         {std::uint64_t{1}, std::uint64_t{0x000FFFFFFFFFFFFF}, std::uint64_t{0x0000000012345678}}) {
         angles.push_back(std::bit_cast<double>(subnormal));
         angles.push_back(-std::bit_cast<double>(subnormal));
     }

@@ -32,7 +32,7 @@ readonly packages=(cmake make g++ g++-i686-linux-gnu g++-aarch64-linux-gnu
 . "$source_dir/scripts/packages.sh"
 . "$source_dir/scripts/cross_tools.sh"
 
-readonly tests=(number_text_test number_uint128_test number_digit_words_test)
+readonly tests=(number_text_test uint128_test number_digit_words_test)
 
 # The build folder of a target: x86-64-portable is built beside x86-64.
 build_of() {
@@ -47,7 +47,11 @@ tests_of() {
     if [[ "$1" == x86-64-portable ]]; then
         echo "$build/tests/text/number_text_portable_test"
     else
-        for test in "${tests[@]}"; do echo "$build/tests/text/$test$exe"; done
+        for test in "${tests[@]}"; do
+            local folder=text
+            [[ "$test" == uint128_test ]] && folder=integer  # the 128-bit header's own
+            echo "$build/tests/$folder/$test$exe"
+        done
     fi
 }
 

@@ -1,28 +1,29 @@
-// Unsigned 128-bit arithmetic for the number conversions, with the same
-// results on every target. The value is always held as two 64-bit halves;
-// only the multiplication and the division have a second, faster form where
-// the compiler offers one (a native 128-bit type, the divq instruction of
-// x86-64, or the x64 intrinsics of MSVC). Targets without any, 32-bit x86
-// among them, use the portable forms written here on 32-bit halves. Defining VELMORA_NO_INT128
-// forces the portable forms everywhere, so that they can be tested on any machine.
+// Unsigned 128-bit arithmetic for the angle steps and the number
+// conversions, with the same results on every target. The value is always held as two 64-bit
+// halves; only the multiplication and the division have a second, faster form where the compiler
+// offers one (a native 128-bit type, the divq instruction of x86-64, or the x64 intrinsics of
+// MSVC). Targets without any, 32-bit x86 among them, use the portable forms written here on 32-bit
+// halves. Defining VELMORA_NO_INT128 forces the portable forms everywhere, so that they can be
+// tested on any machine.
 #pragma once
 
 #include <bit>
 #include <cstdint>
+#include <type_traits>
 
 #if !defined(VELMORA_NO_INT128)
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define VELMORA_NUMBER_X86_64_DIVQ 1
+#define VELMORA_X86_64_DIVQ 1
 #endif
 #if defined(__SIZEOF_INT128__)
-#define VELMORA_NUMBER_NATIVE_INT128 1
+#define VELMORA_NATIVE_INT128 1
 #elif defined(_MSC_VER) && defined(_M_X64)
 #include <intrin.h>
-#define VELMORA_NUMBER_MSVC_X64 1
+#define VELMORA_MSVC_X64 1
 #endif
 #endif
 
-namespace velmora::number_uint128 {
+namespace velmora::uint128 {
 
 struct UInt128 {
     std::uint64_t high = 0;
@@ -88,11 +89,16 @@ constexpr std::uint64_t DivideNarrow(UInt128 n, std::uint64_t d, std::uint64_t& 
 
 }  // namespace portable
 
-inline UInt128 MultiplyWide(std::uint64_t a, std::uint64_t b) {
-#if defined(VELMORA_NUMBER_NATIVE_INT128)
+// Both operations also work while compiling (the angle steps build tables
+// with them), where the portable forms stand in for instructions.
+constexpr UInt128 MultiplyWide(std::uint64_t a, std::uint64_t b) {
+#if defined(VELMORA_NATIVE_INT128)
     const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
     return {static_cast<std::uint64_t>(product >> 64), static_cast<std::uint64_t>(product)};
-#elif defined(VELMORA_NUMBER_MSVC_X64)
+#elif defined(VELMORA_MSVC_X64)
+    if (std::is_constant_evaluated()) {
+        return portable::MultiplyWide(a, b);
+    }
     std::uint64_t high = 0;
     const std::uint64_t low = _umul128(a, b, &high);
     return {high, low};
@@ -105,20 +111,23 @@ inline UInt128 MultiplyWide(std::uint64_t a, std::uint64_t b) {
 // the quotient within 64 bits. On x86-64 that is what one divq does (it
 // faults otherwise); the native 128-bit division would instead call a
 // library routine that first has to find out whether the quotient fits.
-inline std::uint64_t DivideNarrow(UInt128 n, std::uint64_t d, std::uint64_t& remainder) {
-#if defined(VELMORA_NUMBER_X86_64_DIVQ)
+constexpr std::uint64_t DivideNarrow(UInt128 n, std::uint64_t d, std::uint64_t& remainder) {
+    if (std::is_constant_evaluated()) {
+        return portable::DivideNarrow(n, d, remainder);
+    }
+#if defined(VELMORA_X86_64_DIVQ)
     std::uint64_t quotient;
     __asm__("divq %[divisor]"
             : "=a"(quotient), "=d"(remainder)
             : [divisor] "r"(d), "a"(n.low), "d"(n.high)
             : "cc");
     return quotient;
-#elif defined(VELMORA_NUMBER_NATIVE_INT128)
+#elif defined(VELMORA_NATIVE_INT128)
     const unsigned __int128 dividend = (static_cast<unsigned __int128>(n.high) << 64) | n.low;
     const auto quotient = static_cast<std::uint64_t>(dividend / d);
     remainder = n.low - quotient * d;  // the true remainder is below d < 2^64
     return quotient;
-#elif defined(VELMORA_NUMBER_MSVC_X64)
+#elif defined(VELMORA_MSVC_X64)
     return _udiv128(n.high, n.low, d, &remainder);
 #else
     return portable::DivideNarrow(n, d, remainder);
@@ -132,7 +141,7 @@ constexpr UInt128 Add(UInt128 a, std::uint64_t b) {
 }
 
 // x * factor + addend, wrapping modulo 2^128.
-inline UInt128 MultiplyAdd(UInt128 x, std::uint64_t factor, std::uint64_t addend) {
+constexpr UInt128 MultiplyAdd(UInt128 x, std::uint64_t factor, std::uint64_t addend) {
     const UInt128 low_product = Add(MultiplyWide(x.low, factor), addend);
     return {low_product.high + x.high * factor, low_product.low};
 }
@@ -160,4 +169,4 @@ constexpr UInt128 ShiftRight(UInt128 x, int bits) {
     return {x.high >> bits, (x.low >> bits) | (x.high << (64 - bits))};
 }
 
-}  // namespace velmora::number_uint128
+}  // namespace velmora::uint128

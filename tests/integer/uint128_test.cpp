@@ -1,4 +1,4 @@
-#include "text/number_uint128.h"
+#include "integer/uint128.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-namespace velmora::number_uint128 {
+namespace velmora::uint128 {
 namespace {
 
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
@@ -159,4 +159,4 @@ TEST(UInt128, MultipliesKnownProducts) {
 #endif
 
 }  // namespace
-}  // namespace velmora::number_uint128
+}  // namespace velmora::uint128
