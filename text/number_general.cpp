@@ -215,27 +215,11 @@ class BigInteger {
         }
     }
 
-    void MultiplyByPowerOfTen(std::int64_t power) {
-        constexpr std::uint64_t kTenToThe19 = 10'000'000'000'000'000'000u;
-        for (; power >= 19; power -= 19) {
-            Multiply(kTenToThe19);
-        }
-        for (; power > 0; --power) {
-            Multiply(10);
-        }
-    }
+    void MultiplyByPowerOfTen(std::int64_t power) { ByPowerOfTen(&BigInteger::Multiply, power); }
 
     // Divides by 10^power, rounding down (each step's floor keeps the floor
     // of the exact quotient).
-    void DivideByPowerOfTen(std::int64_t power) {
-        constexpr std::uint64_t kTenToThe19 = 10'000'000'000'000'000'000u;
-        for (; power >= 19; power -= 19) {
-            DivideBy(kTenToThe19);
-        }
-        for (; power > 0; --power) {
-            DivideBy(10);
-        }
-    }
+    void DivideByPowerOfTen(std::int64_t power) { ByPowerOfTen(&BigInteger::DivideBy, power); }
 
     void ShiftLeft(int bits) {
         const int limbs = bits / 64;
@@ -320,6 +304,18 @@ class BigInteger {
     }
 
   private:
+    // One step by a word (multiply or divide) for each factor of 10^power:
+    // 10^19, the largest power of ten in a word, as often as it goes.
+    void ByPowerOfTen(void (BigInteger::*step)(std::uint64_t), std::int64_t power) {
+        constexpr std::uint64_t kTenToThe19 = 10'000'000'000'000'000'000u;
+        for (; power >= 19; power -= 19) {
+            (this->*step)(kTenToThe19);
+        }
+        for (; power > 0; --power) {
+            (this->*step)(10);
+        }
+    }
+
     std::array<std::uint64_t, kLimbs> limbs_{};
     int used_ = 2;  // limbs from here on are zero
 };
