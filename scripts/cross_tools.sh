@@ -17,9 +17,39 @@ wine_program() {
 toolchain_of() {
     local sources="$1" target="$2"
     case "$target" in
-        i686) echo "$sources/cmake/toolchains/i686-linux-gnu.cmake" ;;
-        aarch64) echo "$sources/cmake/toolchains/aarch64-linux-gnu.cmake" ;;
         windows) echo "$sources/cmake/toolchains/x86_64-w64-mingw32.cmake" ;;
+        x86-64*) ;;
+        *) echo "$sources/cmake/toolchains/$(triplet_of "$target").cmake" ;;
+    esac
+}
+
+# The Debian triplet of a Linux target of the cross checks.
+triplet_of() {
+    case "$1" in
+        i686) echo i686-linux-gnu ;;
+        aarch64) echo aarch64-linux-gnu ;;
+        armhf) echo arm-linux-gnueabihf ;;
+        ppc64el) echo powerpc64le-linux-gnu ;;
+        riscv64) echo riscv64-linux-gnu ;;
+        s390x) echo s390x-linux-gnu ;;
+    esac
+}
+
+# The qemu user-mode emulator of a Linux target.
+qemu_of() {
+    case "$1" in
+        armhf) echo qemu-arm ;;
+        ppc64el) echo qemu-ppc64le ;;
+        *) echo "qemu-$1" ;;
+    esac
+}
+
+# The Debian packages of a target's compiler.
+compiler_packages_of() {
+    case "$1" in
+        x86-64*) echo g++ ;;
+        windows) echo g++-mingw-w64-x86-64-posix ;;
+        *) echo "g++-$(triplet_of "$1")" ;;
     esac
 }
 
@@ -27,11 +57,14 @@ toolchain_of() {
 # with warnings as errors, and builds the targets named after it, with
 # CROSS_JOBS compilers at once (default: one a core).
 #   cross_build SOURCE_DIR TARGET BUILD_DIR CMAKE_TARGET...
+# CROSS_CMAKE_OPTIONS (an array, when set) adds configure options, such as
+# another compiler or a compiler launcher.
 cross_build() {
     local sources="$1" target="$2" build="$3" toolchain options=()
     shift 3
     toolchain="$(toolchain_of "$sources" "$target")"
     [[ -n "$toolchain" ]] && options+=(-DCMAKE_TOOLCHAIN_FILE="$toolchain")
+    options+=(${CROSS_CMAKE_OPTIONS[@]+"${CROSS_CMAKE_OPTIONS[@]}"})
     cmake -S "$sources" -B "$build" "${options[@]}" -DVELMORA_UI=OFF -DVELMORA_TESTS=OFF \
         -DVELMORA_CROSS_CHECK=ON -DVELMORA_WERROR=ON >/dev/null &&
         cmake --build "$build" -j"${CROSS_JOBS:-$(nproc)}" --target "$@"
@@ -51,23 +84,27 @@ run_i686() {
         # The loader is itself a 32-bit program.
         "$i686_loader" --version >/dev/null 2>&1 && i686_native=yes
     fi
+    local preload=()
     if [[ "$i686_native" == yes ]]; then
-        "$i686_loader" --library-path /usr/i686-linux-gnu/lib "$program" "$@"
+        [[ -n "${RUN_PRELOAD:-}" ]] && preload=(--preload "$RUN_PRELOAD")
+        "$i686_loader" "${preload[@]}" --library-path /usr/i686-linux-gnu/lib "$program" "$@"
     else
-        timeout 600 qemu-i386 -L /usr/i686-linux-gnu "$program" "$@"
+        [[ -n "${RUN_PRELOAD:-}" ]] && preload=(-E "LD_PRELOAD=$RUN_PRELOAD")
+        timeout 600 qemu-i386 "${preload[@]}" -L /usr/i686-linux-gnu "$program" "$@"
     fi
 }
 
 # Runs a program built for a target: on the build machine, the kernel or
 # qemu, or wine. Wine is told that Unix names are UTF-8, so that a Chinese
-# file name arrives as it does on Linux.
+# file name arrives as it does on Linux. RUN_PRELOAD, when set, names a
+# library of the target's (x86-64 and i686) that the program loads first.
 run_on() {
     local target="$1"
     shift
     case "$target" in
-        x86-64*) "$@" ;;
+        x86-64*) LD_PRELOAD="${RUN_PRELOAD:-}" "$@" ;;
         i686) run_i686 "$@" ;;
-        aarch64) qemu-aarch64 -L /usr/aarch64-linux-gnu "$@" ;;
         windows) LC_ALL=C.UTF-8 WINEDEBUG=-all "$(wine_program)" "$@" ;;
+        *) timeout 1200 "$(qemu_of "$target")" -L "/usr/$(triplet_of "$target")" "$@" ;;
     esac
 }

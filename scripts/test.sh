@@ -6,9 +6,11 @@
 #      and the whole test suite again: any report fails the run;
 #   3. each libFuzzer target for a short while on its seed corpus (needs clang
 #      with libFuzzer, which this script installs);
-#   4. everything below the windows cross-built for 32-bit x86 and 64-bit ARM
-#      Linux and 64-bit Windows, run there under qemu and wine, and compared
-#      byte for byte with x86-64 (scripts/cross_check.sh).
+#   4. everything below the windows cross-built for 32-bit x86, 64-bit and
+#      32-bit ARM, POWER, RISC-V and IBM Z Linux and 64-bit Windows, run there
+#      (on the kernel, under qemu and wine) and in other floating-point
+#      settings, and compared byte for byte with x86-64
+#      (scripts/cross_check.sh).
 # VELMORA_QUICK=1 stops after the first pass, for a quick check while
 # developing; CI runs all four.
 set -euo pipefail
@@ -27,6 +29,7 @@ packages=(cmake make g++ libgtest-dev libbenchmark-dev qt6-base-dev qt6-translat
 # The cross pass: compilers for the other targets, and qemu and wine to run
 # their programs.
 [ "$quick" = 1 ] || packages+=(g++-i686-linux-gnu g++-aarch64-linux-gnu
+    g++-arm-linux-gnueabihf g++-powerpc64le-linux-gnu g++-riscv64-linux-gnu g++-s390x-linux-gnu
     g++-mingw-w64-x86-64-posix qemu-user wine64 googletest)
 ensure_packages "${packages[@]}"
 
@@ -91,6 +94,6 @@ else
     echo "clang++ with libFuzzer is not available: the fuzz pass was skipped" >&2
 fi
 
-echo "== Pass 4: the same bytes on 32-bit x86, 64-bit ARM and Windows"
+echo "== Pass 4: the same bytes on every target and in every floating-point setting"
 bash scripts/cross_check.sh "$build-cross"
 echo "All passes succeeded."

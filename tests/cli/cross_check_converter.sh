@@ -2,11 +2,14 @@
 # The converter's bytes on every target: builds core, text, io, convert and
 # velmora-convert with -Wall -Wextra -Werror for
 #
-#   x86-64    the build machine: the reference
+#   x86-64    the build machine: the reference; also started in every other
+#             rounding mode and with subnormals flushed to zero
 #   i686      32-bit x86 Linux, run by the x86-64 kernel itself where it runs
-#             32-bit programs (its real x87 unit), otherwise under qemu-i386
+#             32-bit programs (its real x87 unit; also at 24-bit precision),
+#             otherwise under qemu-i386
 #   aarch64   64-bit ARM Linux, run under qemu-aarch64
 #   windows   64-bit Windows (MinGW-w64), run under wine
+#   armhf, ppc64el, riscv64, s390x (big-endian)   Linux, run under qemu
 #
 # and has each target's converter convert the bundled examples/angles.txt
 # and generated files (LF and CR LF angles, full-width digits in UTF-8 and
@@ -14,6 +17,9 @@
 # input from a file and from a pipe, and with -o; checks them with --check;
 # and makes it fail in a table of ways (missing input, a directory, -o into
 # a missing folder, onto a directory, under a file, with an input missing).
+# A floating-point setting is put in place before the converter's own code
+# runs, by a library it is started with (floating_point_setting_preload.cpp),
+# the way another library in the process could leave it.
 # Every output, exit status and message must equal x86-64's byte for byte,
 # -o must leave no temporary file, and the file kept by a failed -o must
 # keep its bytes. Installs its Debian packages when missing. Exits non-zero
@@ -27,14 +33,25 @@ set -euo pipefail
 readonly source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 readonly build_dir="$(mkdir -p "${1:-/tmp/velmora-cross-converter}" && cd "${1:-/tmp/velmora-cross-converter}" && pwd)"
 readonly per_file="${2:-150000}"
-readonly targets=(x86-64 i686 aarch64 windows)
+readonly targets=(x86-64 i686 aarch64 windows armhf ppc64el riscv64 s390x)
+# The runs in another floating-point setting: label, target, setting.
+readonly settings=(
+    "x86-64-upward x86-64 upward"
+    "x86-64-downward x86-64 downward"
+    "x86-64-towardzero x86-64 towardzero"
+    "x86-64-flush-to-zero x86-64 flush-to-zero"
+    "i686-24-bit i686 x87-24"
+)
 
-readonly packages=(cmake make g++ g++-i686-linux-gnu g++-aarch64-linux-gnu
-    g++-mingw-w64-x86-64-posix qemu-user wine64 libgtest-dev googletest)
-
-# ensure_packages; cross_build, run_on and wine_program
+# ensure_packages; cross_build, run_on, wine_program, compiler_packages_of
 . "$source_dir/scripts/packages.sh"
 . "$source_dir/scripts/cross_tools.sh"
+
+packages=(cmake make qemu-user wine64 libgtest-dev googletest)
+for target in "${targets[@]}"; do
+    packages+=($(compiler_packages_of "$target"))
+done
+readonly packages
 
 converter_of() {
     local suffix=""
@@ -55,6 +72,7 @@ run_converter() {
 build_target() {
     local target="$1" programs=(velmora-convert)
     [[ "$target" == x86-64 ]] && programs+=(cross_check_inputs)
+    [[ "$target" == x86-64 || "$target" == i686 ]] && programs+=(floating_point_setting_preload)
     cross_build "$source_dir" "$target" "$build_dir/$target/build" "${programs[@]}" \
         >"$build_dir/$target/build.log" 2>&1 || { tail -n 40 "$build_dir/$target/build.log"; return 1; }
 }
@@ -115,13 +133,19 @@ run_conversions() {
         note_status "-a" $?
 }
 
-# Runs one target in a folder of its own holding copies of the inputs.
+# Runs one target in a folder of its own holding copies of the inputs, named
+# by LABEL (the target, or a run in another floating-point setting).
+#   run_target LABEL TARGET [SETTING]
 run_target() {
-    local target="$1" folder="$build_dir/$1/run"
+    local label="$1" target="$2" setting="${3:-}" folder="$build_dir/$1/run"
     rm -rf "$folder"
     mkdir -p "$folder"
     cp "$build_dir"/inputs/* "$folder"/
     (
+        if [[ -n "$setting" ]]; then
+            export VELMORA_FLOATING_POINT="$setting"
+            export RUN_PRELOAD="$build_dir/$target/build/tests/cli/libfloating_point_setting_preload.so"
+        fi
         cd "$folder"
         run_conversions "$target"
         run_failures "$target"
@@ -135,13 +159,13 @@ run_target() {
 
 make_inputs() {
     mkdir -p "$build_dir/inputs"
-    "$build_dir/x86-64/build/tests/cross_check_inputs" "$build_dir/inputs" "$per_file"
+    "$build_dir/x86-64/build/tests/cli/cross_check_inputs" "$build_dir/inputs" "$per_file"
     cp "$source_dir/examples/angles.txt" "$build_dir/inputs/angles.txt"
     # A Chinese file name, given on the command line.
     cp "$source_dir/examples/angles.txt" "$build_dir/inputs/角度.txt"
 }
 
-# Compares every out.* file of a target with x86-64's.
+# Compares every out.* file of a run (its label) with x86-64's.
 compare_target() {
     local target="$1" reference="$build_dir/x86-64/run" folder="$build_dir/$1/run"
     local files=0 bytes=0 differing=0 name
@@ -176,15 +200,22 @@ main() {
         wc -l) generated lines"
     # The first start of wine sets up its prefix and talks about it.
     "$(wine_program)" cmd /c exit >/dev/null 2>&1 || true
+    local labels=() setting
     for target in "${targets[@]}"; do
-        run_target "$target" || failed=1
+        run_target "$target" "$target" || failed=1
+        labels+=("$target")
+    done
+    for setting in "${settings[@]}"; do
+        # shellcheck disable=SC2086  # label, target and setting as words
+        run_target $setting || failed=1
+        labels+=("${setting%% *}")
     done
     if [[ -s "$build_dir/x86-64/run/out.status" ]]; then
         echo "x86-64: conversions failed:" >&2
         cat "$build_dir/x86-64/run/out.status" >&2
         failed=1
     fi
-    for target in "${targets[@]:1}"; do
+    for target in "${labels[@]:1}"; do
         compare_target "$target" || failed=1
     done
     return "$failed"

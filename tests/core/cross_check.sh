@@ -1,124 +1,142 @@
-#!/bin/bash
-# The same digits on every machine: converts every whole-second packed angle
-# and a few million random ones on x86-64, on 32-bit x86 with x87 arithmetic
-# (under qemu-i386, and on the kernel itself with the unit at 24-bit
-# precision), on aarch64 (under qemu-aarch64), and on x86-64 in every
-# rounding mode, with subnormals flushed to zero and with the x87 unit at 53
-# bits; then builds that fuse multiplies and adds wherever the compiler may
-# (the project's flags followed by -ffp-contract=fast, with gcc and clang),
-# and fails on any result whose bits differ from x86-64's. On x86-64 the
-# angles are also converted by the x87 unit itself, step by step, and must
-# match too.
+#!/usr/bin/env bash
+# The same digits on every machine: converts every whole-second packed angle,
+# the whole-minute ones to 999 degrees and a few million random ones on
 #
-# Usage: tests/core/cross_check.sh [random angle count, default 2000000]
-# Needs Debian/Ubuntu; installs its compilers and qemu when they are missing.
+#   x86-64    the build machine: the reference; also converted by the x87
+#             unit itself step by step, in every rounding mode, with
+#             subnormals flushed to zero and with the x87 unit at 53 bits
+#   i686      32-bit x86 with x87 arithmetic: on the kernel itself (and at
+#             24-bit precision) where it runs 32-bit programs, else qemu-i386
+#   aarch64   64-bit ARM, under qemu, also rounding downward and flushing
+#   armhf, ppc64el, riscv64, s390x (big-endian)   under qemu
+#
+# and in builds whose flags, after the project's, let the compiler fuse every
+# multiply and add it can (gcc and clang on x86-64, gcc on aarch64), the way
+# another build system or a distribution's flags might. Every result's bits
+# must equal x86-64's. Each target is built by the project's CMake files
+# (cmake/toolchains/). Installs its Debian packages when missing; exits
+# non-zero on any difference.
+#
+# Usage: tests/core/cross_check.sh [build dir] [random angle count]
+#   build dir   default /tmp/velmora-cross-angles (kept for reuse; the other
+#               cross checks share its per-target builds)
+#   count       default 2000000
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/../.." && pwd)
-count=${1:-2000000}
-work=$(mktemp -d /tmp/velmora-cross-check.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+readonly source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+readonly build_dir="$(mkdir -p "${1:-/tmp/velmora-cross-angles}" && cd "${1:-/tmp/velmora-cross-angles}" && pwd)"
+readonly count="${2:-2000000}"
+readonly targets=(x86-64 i686 aarch64 armhf ppc64el riscv64 s390x)
 
-packages=(g++ clang g++-i686-linux-gnu g++-aarch64-linux-gnu qemu-user)
-missing=()
-for package in "${packages[@]}"; do
-    dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
-done
-if ((${#missing[@]})); then
-    sudo=""
-    [[ $(id -u) -eq 0 ]] || sudo=sudo
-    # Another apt-get may hold the lock for a while: wait for it.
-    for attempt in $(seq 1 60); do
-        if $sudo apt-get install -y "${missing[@]}" >"$work/apt.log" 2>&1; then
-            break
-        fi
-        if ! grep -q "lock" "$work/apt.log"; then
-            $sudo apt-get update >/dev/null 2>&1 || true
-        fi
-        [[ $attempt -lt 60 ]] || { cat "$work/apt.log"; exit 1; }
-        sleep 5
-    done
-fi
+# ensure_packages; cross_build, run_on, compiler_packages_of
+. "$source_dir/scripts/packages.sh"
+. "$source_dir/scripts/cross_tools.sh"
 
-flags=(-std=c++20 -O2 -Wall -Wextra -Werror -ffp-contract=off -I"$root")
-core=("$root/core/survey_math.cpp" "$root/core/survey_formulas.cpp")
-outputs="$root/tests/core/cross_check_outputs.cpp"
+outputs_of() {
+    echo "$build_dir/$1/build/tests/core/angle_cross_check_outputs"
+}
 
-g++ "${flags[@]}" -o "$work/inputs" "$root/tests/core/cross_check_inputs.cpp" \
-    "$root/text/number_text.cpp" "$root/text/number_general.cpp" "$root/text/number_layout.cpp" \
-    "${core[@]}" &
-g++ "${flags[@]}" -o "$work/x86_64" "$outputs" "${core[@]}" &
-i686-linux-gnu-g++ "${flags[@]}" -static -o "$work/i686" "$outputs" "${core[@]}" &
-aarch64-linux-gnu-g++ "${flags[@]}" -static -o "$work/aarch64" "$outputs" "${core[@]}" &
-wait %1 %2 %3 %4
-# Builds whose flags, after the project's, let the compiler fuse every
-# multiply and add it can (x86-64 needs a CPU with fused multiply-add).
-fused=(-ffp-contract=fast)
-aarch64-linux-gnu-g++ "${flags[@]}" "${fused[@]}" -static -o "$work/aarch64-fused" "$outputs" \
-    "${core[@]}" &
-x86_fused=()
-if grep -qw fma /proc/cpuinfo; then
-    x86_fused=(gcc clang)
-    g++ "${flags[@]}" "${fused[@]}" -march=x86-64-v3 -o "$work/x86_64-gcc-fused" "$outputs" \
-        "${core[@]}" &
-    clang++ "${flags[@]}" "${fused[@]}" -march=x86-64-v3 -o "$work/x86_64-clang-fused" \
-        "$outputs" "${core[@]}" &
-fi
-wait
+# Builds the check program of a build of a target, quietly unless it fails.
+build_outputs() {
+    local target="$1" build="$2"
+    mkdir -p "$build"
+    cross_build "$source_dir" "$target" "$build" angle_cross_check_outputs "${@:3}" \
+        >"$build.log" 2>&1 || { tail -n 40 "$build.log"; return 1; }
+}
 
-"$work/inputs" "$work/angles" "$count"
-"$work/x86_64" "$work/angles" "$work/expected"
+# A compiler launcher that puts flags after everything the project passes,
+# as a later word on the command line wins.
+write_launcher() {
+    local launcher="$build_dir/$1"
+    shift
+    printf '#!/bin/sh\nexec "$@" %s\n' "$*" >"$launcher"
+    chmod +x "$launcher"
+    echo "$launcher"
+}
+
+# The fused builds: NAME TARGET COMPILER FLAGS...
+build_fused() {
+    local name="$1" target="$2" compiler="$3" launcher
+    shift 3
+    launcher="$(write_launcher "fuse-$name" -ffp-contract=fast "$@")"
+    local CROSS_CMAKE_OPTIONS=(-DCMAKE_CXX_COMPILER_LAUNCHER="$launcher")
+    [[ -n "$compiler" ]] && CROSS_CMAKE_OPTIONS+=(-DCMAKE_CXX_COMPILER="$compiler")
+    build_outputs "$target" "$build_dir/$name/build"
+}
 
 failed=0
+# Converts the angles on a target in a setting, and compares with x86-64.
 check() {
-    local name=$1
-    shift
-    printf '%-24s ' "$name:"
-    if ! "$@" || ! "$work/x86_64" compare "$work/expected" "$work/out"; then
+    local label="$1" target="$2" program="$3" setting="$4"
+    printf '%-26s ' "$label:"
+    if ! run_on "$target" "$program" "$build_dir/angles" "$build_dir/out" "$setting" ||
+        ! "$(outputs_of x86-64)" compare "$build_dir/expected" "$build_dir/out"; then
         failed=1
     fi
 }
-check "x86-64 x87 unit" "$work/x86_64" "$work/angles" "$work/out" x87-unit
-for setting in upward downward towardzero x87-53; do
-    check "x86-64 $setting" "$work/x86_64" "$work/angles" "$work/out" "$setting"
-done
-check "x86-64 flush-to-zero" "$work/x86_64" "$work/angles" "$work/out" flush-to-zero
-check "i686 (x87)" qemu-i386 -L /usr/i686-linux-gnu "$work/i686" "$work/angles" "$work/out"
-check "i686 (x87) upward" qemu-i386 -L /usr/i686-linux-gnu "$work/i686" "$work/angles" \
-    "$work/out" upward
-# The precision control on the real unit: the x86-64 kernel runs the static
-# 32-bit program itself.
-if "$work/i686" steps >/dev/null 2>&1; then
-    check "i686 (x87) 24-bit" "$work/i686" "$work/angles" "$work/out" x87-24
-else
-    echo "i686 (x87) 24-bit:       skipped, this kernel does not run 32-bit programs"
-fi
-check "aarch64" qemu-aarch64 -L /usr/aarch64-linux-gnu "$work/aarch64" "$work/angles" "$work/out"
-check "aarch64 downward" qemu-aarch64 -L /usr/aarch64-linux-gnu "$work/aarch64" "$work/angles" \
-    "$work/out" downward
-check "aarch64 flush-to-zero" qemu-aarch64 -L /usr/aarch64-linux-gnu "$work/aarch64" \
-    "$work/angles" "$work/out" flush-to-zero
-check "aarch64 fused" qemu-aarch64 -L /usr/aarch64-linux-gnu "$work/aarch64-fused" \
-    "$work/angles" "$work/out"
-for compiler in "${x86_fused[@]}"; do
-    check "x86-64 fused ($compiler)" "$work/x86_64-$compiler-fused" "$work/angles" "$work/out"
-done
-# The pragmas keep gcc from fusing the double steps, so they stay in use
-# there; clang's -ffp-contract=fast overrides pragmas, and its build may
-# fall back to the integer steps at start-up (right either way).
-for binary in aarch64-fused x86_64-gcc-fused; do
-    [[ -x "$work/$binary" ]] || continue
-    runner=()
-    [[ $binary == aarch64* ]] && runner=(qemu-aarch64 -L /usr/aarch64-linux-gnu)
-    steps=$("${runner[@]}" "$work/$binary" steps)
-    printf '%-24s %s steps\n' "$binary:" "$steps"
-    [[ $steps == double ]] || failed=1
-done
-[[ ! -x "$work/x86_64-clang-fused" ]] ||
-    printf '%-24s %s steps\n' "x86_64-clang-fused:" "$("$work/x86_64-clang-fused" steps)"
 
-if ((failed)); then
-    echo "FAILED: results differ between targets or settings"
-    exit 1
-fi
-echo "all targets and settings agree"
+# Which steps a build's DmsToRad takes; the fused gcc builds must keep the
+# double steps (the pragmas keep contraction off there), while clang's
+# -ffp-contract=fast overrides pragmas and may send every angle to the
+# integer steps at start-up: right either way, only slower.
+report_steps() {
+    local name="$1" target="$2" must_be_double="$3" steps
+    steps="$(run_on "$target" "$build_dir/$name/build/tests/core/angle_cross_check_outputs" steps)"
+    printf '%-26s %s steps\n' "$name:" "$steps"
+    if [[ "$must_be_double" == yes && "$steps" != double ]]; then
+        failed=1
+    fi
+}
+
+main() {
+    local packages=(cmake make clang qemu-user googletest libgtest-dev) target
+    for target in "${targets[@]}"; do
+        packages+=($(compiler_packages_of "$target"))
+    done
+    ensure_packages "${packages[@]}"
+
+    build_outputs x86-64 "$build_dir/x86-64/build" angle_cross_check_inputs
+    "$build_dir/x86-64/build/tests/core/angle_cross_check_inputs" "$build_dir/angles" "$count"
+    "$(outputs_of x86-64)" "$build_dir/angles" "$build_dir/expected"
+    for target in "${targets[@]:1}"; do
+        build_outputs "$target" "$build_dir/$target/build"
+    done
+    build_fused aarch64-fused aarch64 ""
+    local x86_fused=()
+    if grep -qw fma /proc/cpuinfo; then
+        x86_fused=(gcc clang)
+        build_fused x86-64-gcc-fused x86-64 "" -march=x86-64-v3
+        build_fused x86-64-clang-fused x86-64 clang++ -march=x86-64-v3
+    fi
+
+    local setting
+    check "x86-64 x87 unit" x86-64 "$(outputs_of x86-64)" x87-unit
+    for setting in upward downward towardzero flush-to-zero x87-53; do
+        check "x86-64 $setting" x86-64 "$(outputs_of x86-64)" "$setting"
+    done
+    check "i686 (x87)" i686 "$(outputs_of i686)" nearest
+    check "i686 (x87) upward" i686 "$(outputs_of i686)" upward
+    check "i686 (x87) 24-bit" i686 "$(outputs_of i686)" x87-24
+    for target in "${targets[@]:2}"; do
+        check "$target" "$target" "$(outputs_of "$target")" nearest
+    done
+    check "aarch64 downward" aarch64 "$(outputs_of aarch64)" downward
+    check "aarch64 flush-to-zero" aarch64 "$(outputs_of aarch64)" flush-to-zero
+    check "aarch64 fused" aarch64 "$build_dir/aarch64-fused/build/tests/core/angle_cross_check_outputs" \
+        nearest
+    report_steps aarch64-fused aarch64 yes
+    local compiler
+    for compiler in "${x86_fused[@]}"; do
+        check "x86-64 fused ($compiler)" x86-64 \
+            "$build_dir/x86-64-$compiler-fused/build/tests/core/angle_cross_check_outputs" nearest
+        report_steps "x86-64-$compiler-fused" x86-64 "$([[ $compiler == gcc ]] && echo yes || echo no)"
+    done
+
+    if ((failed)); then
+        echo "FAILED: results differ between targets or settings"
+        exit 1
+    fi
+    echo "all targets and settings agree"
+}
+
+main

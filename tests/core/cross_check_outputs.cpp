@@ -10,7 +10,7 @@
 //     or x87-unit (the steps on the x87 unit itself)
 //   cross_check_outputs compare A B   (counts differing results, fails on any)
 //   cross_check_outputs steps         (prints which steps DmsToRad takes here)
-#include <cfenv>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -18,18 +18,12 @@
 
 #include "core/survey_math.h"
 #include "tests/core/x87_reference.h"
-
-#if defined(__GLIBC__) && (defined(__i386__) || defined(__x86_64__))
-#include <fpu_control.h>
-#define VELMORA_HAVE_X87_CONTROL 1
-#endif
-#if defined(__SSE2__) && (defined(__i386__) || defined(__x86_64__))
-#include <xmmintrin.h>
-#define VELMORA_HAVE_MXCSR 1
-#endif
+#include "tests/support/floating_point_setting.h"
 
 namespace {
 
+// The files hold doubles as 8 bytes each, least significant first, on every
+// target (s390x stores its own doubles the other way round).
 std::vector<double> Read(const char* path) {
     std::vector<double> values;
     std::FILE* in = std::fopen(path, "rb");
@@ -37,62 +31,34 @@ std::vector<double> Read(const char* path) {
         std::perror(path);
         return values;
     }
-    double value;
-    while (std::fread(&value, sizeof value, 1, in) == 1) {
-        values.push_back(value);
+    unsigned char bytes[8];
+    while (std::fread(bytes, sizeof bytes, 1, in) == 1) {
+        std::uint64_t bits = 0;
+        for (int i = 7; i >= 0; --i) {
+            bits = (bits << 8) | bytes[i];
+        }
+        values.push_back(std::bit_cast<double>(bits));
     }
     std::fclose(in);
     return values;
 }
 
-// What a library built with -ffast-math switches on for the whole process:
-// results that would be subnormal become zero, and subnormal operands are
-// read as zero. False where the target has no such mode.
-bool FlushSubnormalsToZero() {
-#if defined(VELMORA_HAVE_MXCSR)
-    constexpr unsigned kFlushToZero = 0x8000;
-    constexpr unsigned kDenormalsAreZero = 0x0040;
-    _mm_setcsr(_mm_getcsr() | kFlushToZero | kDenormalsAreZero);
+bool Write(const char* path, const std::vector<double>& values) {
+    std::vector<unsigned char> bytes;
+    bytes.reserve(8 * values.size());
+    for (const double value : values) {
+        const auto bits = std::bit_cast<std::uint64_t>(value);
+        for (int i = 0; i < 8; ++i) {
+            bytes.push_back(static_cast<unsigned char>(bits >> (8 * i)));
+        }
+    }
+    std::FILE* out = std::fopen(path, "wb");
+    if (out == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() ||
+        std::fclose(out) != 0) {
+        std::perror(path);
+        return false;
+    }
     return true;
-#elif defined(__aarch64__)
-    constexpr std::uint64_t kFlushToZero = std::uint64_t{1} << 24;  // FPCR.FZ, both ways
-    std::uint64_t control = 0;
-    __asm__ volatile("mrs %0, fpcr" : "=r"(control));
-    __asm__ volatile("msr fpcr, %0" : : "r"(control | kFlushToZero));
-    return true;
-#else
-    return false;
-#endif
-}
-
-// Puts the unit in the named setting; false if this target cannot.
-bool Apply(const char* setting) {
-    if (std::strcmp(setting, "nearest") == 0 || std::strcmp(setting, "x87-unit") == 0) {
-        return true;
-    }
-    if (std::strcmp(setting, "upward") == 0) {
-        return std::fesetround(FE_UPWARD) == 0;
-    }
-    if (std::strcmp(setting, "downward") == 0) {
-        return std::fesetround(FE_DOWNWARD) == 0;
-    }
-    if (std::strcmp(setting, "towardzero") == 0) {
-        return std::fesetround(FE_TOWARDZERO) == 0;
-    }
-    if (std::strcmp(setting, "flush-to-zero") == 0) {
-        return FlushSubnormalsToZero();
-    }
-#if defined(VELMORA_HAVE_X87_CONTROL)
-    const bool double_precision = std::strcmp(setting, "x87-53") == 0;
-    if (double_precision || std::strcmp(setting, "x87-24") == 0) {
-        fpu_control_t word = 0;
-        _FPU_GETCW(word);
-        word = (word & ~_FPU_EXTENDED) | (double_precision ? _FPU_DOUBLE : _FPU_SINGLE);
-        _FPU_SETCW(word);
-        return true;
-    }
-#endif
-    return false;
 }
 
 double DmsToRad(double packed, bool x87_unit) {
@@ -118,7 +84,7 @@ int Convert(const char* input, const char* output, const char* setting) {
         return 2;
     }
 #endif
-    if (!Apply(setting)) {
+    if (!x87_unit && !velmora::ApplyFloatingPointSetting(setting)) {
         std::fprintf(stderr, "setting %s is not available here\n", setting);
         return 2;
     }
@@ -136,11 +102,7 @@ int Convert(const char* input, const char* output, const char* setting) {
                             math.IncludedAngle(x, y), math.Distance(x, y), math.Azimuth(x, y)});
         }
     }
-    std::FILE* out = std::fopen(output, "wb");
-    if (out == nullptr ||
-        std::fwrite(results.data(), sizeof(double), results.size(), out) != results.size() ||
-        std::fclose(out) != 0) {
-        std::perror(output);
+    if (!Write(output, results)) {
         return 1;
     }
     return 0;

@@ -6,6 +6,7 @@
 #   i686             32-bit x86, no native 128-bit type, x87 floating point
 #   aarch64          64-bit ARM, run under qemu
 #   windows          x86-64 Windows (MinGW-w64), run under wine
+#   armhf, ppc64el, riscv64, s390x (big-endian)   run under qemu
 #
 # Each target is built by the project's CMake files (the toolchain files of
 # cmake/toolchains/, GoogleTest from its packaged source); the unit tests of
@@ -25,12 +26,16 @@ readonly build_dir="${1:-/tmp/velmora-cross-numbers}"
 readonly per_kind="${2:-100000}"
 readonly googletest=/usr/src/googletest/googletest
 
-readonly packages=(cmake make g++ g++-i686-linux-gnu g++-aarch64-linux-gnu
-    g++-mingw-w64-x86-64-posix qemu-user wine64 libgtest-dev googletest)
-
-# ensure_packages; cross_build, run_on and wine_program
+# ensure_packages; cross_build, run_on, wine_program and compiler_packages_of
 . "$source_dir/scripts/packages.sh"
 . "$source_dir/scripts/cross_tools.sh"
+
+readonly targets=(x86-64 x86-64-portable i686 aarch64 windows armhf ppc64el riscv64 s390x)
+packages=(cmake make qemu-user wine64 libgtest-dev googletest)
+for target in "${targets[@]}"; do
+    packages+=($(compiler_packages_of "$target"))
+done
+readonly packages
 
 readonly tests=(number_text_test uint128_test number_digit_words_test)
 
@@ -107,7 +112,6 @@ main() {
     ensure_packages "${packages[@]}"
     mkdir -p "$build_dir"
     export WINEPREFIX="${WINEPREFIX:-$build_dir/wineprefix}"
-    local targets=(x86-64 x86-64-portable i686 aarch64 windows)
     local failed=0 pids=()
     # x86-64 first, for x86-64-portable; then two at a time, a compiler
     # each: the builds are what takes long.
