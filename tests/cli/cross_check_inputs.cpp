@@ -1,7 +1,8 @@
 // Writes the input files of the converter's cross-target check into a
 // folder: field-book angles as surveyors type them, with the slips they make
 // (notes after the number, stray blanks, empty lines, minutes of 60 or more,
-// exponents, text that is no number), in four files:
+// exponents, text that is no number) and numbers at the edges, in four
+// files:
 //
 //   angles_lf.txt       LF line ends
 //   angles_crlf.txt     CR LF line ends, a few lone CRs inside lines
@@ -14,6 +15,7 @@
 // files get a third as many. The same count gives the same bytes.
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <random>
 #include <string>
 #include <string_view>
@@ -58,8 +60,29 @@ std::string PackedAngle(Random& random) {
     return angle;
 }
 
+// Numbers at the edges of the doubles (subnormals, one written with a
+// Fortran exponent, the largest, beyond it), past the 32-bit whole parts,
+// and angles whose digits depend on one particular rounding: a minute read
+// as written, a product that a fused multiply-add would change.
+constexpr std::string_view kEdgeNumbers[] = {"-.6102D-320",
+                                             "4.9e-324",
+                                             "1e-310",
+                                             "2.2250738585072011e-308",
+                                             "1.7976931348623157e308",
+                                             "16777216.5",
+                                             "3e9",
+                                             "21474836.47",
+                                             "21474836.48",
+                                             "260.46",
+                                             "164.14",
+                                             "224.7",
+                                             "48.5127",
+                                             "219.103917",
+                                             "0.03",
+                                             "21.28"};
+
 // A line of a field book: mostly a bare angle, sometimes with what a person
-// types around it.
+// types around it, and now and then a number at an edge.
 std::string AsciiLine(Random& random) {
     switch (Below(random, 40)) {
         case 0:
@@ -76,6 +99,8 @@ std::string AsciiLine(Random& random) {
             return "1e400";
         case 6:
             return "-0";
+        case 7:
+            return std::string(kEdgeNumbers[Below(random, std::size(kEdgeNumbers))]);
         default:
             return PackedAngle(random);
     }
