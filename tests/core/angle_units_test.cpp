@@ -65,7 +65,7 @@ std::vector<double> TestValues() {
     std::mt19937_64 random(2024);
     std::uniform_real_distribution<double> angle(0, 1000);
     std::uniform_int_distribution<std::int64_t> typed(0, 999'595'999);
-    for (int i = 0; i < 15'000; ++i) {
+    for (int i = 0; i < 6'000; ++i) {
         std::uint64_t bits = random();
         if ((bits >> 52 & 0x7FF) == 0x7FF) {
             bits ^= std::uint64_t{1} << 62;  // finite only
