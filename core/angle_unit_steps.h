@@ -7,6 +7,7 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 #include "core/angle_units.h"
@@ -14,16 +15,20 @@
 
 namespace velmora::angle_units {
 
-// 10^0 ... 10^19, all below 2^64.
-inline constexpr std::array<std::uint64_t, 20> kPowersOfTen = [] {
-    std::array<std::uint64_t, 20> powers{};
+// base^0 ... base^(N-1) as 64-bit integers.
+template <std::uint64_t kBase, std::size_t kCount>
+constexpr std::array<std::uint64_t, kCount> PowersOf() {
+    std::array<std::uint64_t, kCount> powers{};
     std::uint64_t power = 1;
     for (auto& p : powers) {
         p = power;
-        power *= 10;
+        power *= kBase;
     }
     return powers;
-}();
+}
+
+// 10^0 ... 10^19, all below 2^64.
+inline constexpr auto kPowersOfTen = PowersOf<10, 20>();
 
 // A positive finite double as significand * 2^exponent. Subnormals have
 // significands below 2^52 and the exponent -1074 of the smallest normals.

@@ -367,20 +367,16 @@ ThirteenDigits RoundedThirteen(Split scaled, int scale) {
     return {false, digits, decimal_exponent};
 }
 
-// The scale is first estimated from the binary exponent, which can miss by
-// one either way; a floor outside [10^12, 10^13) moves it.
-bool ThirteenDigitsFast(Decoded v, ScaleFactor factor, ThirteenDigits& out) {
-    if (v.significand < kHiddenBit) {
-        return false;  // subnormal
-    }
-    const int binary_log = v.exponent + 52 + kFactorBinaryLog[factor];
-    int scale = 12 - (binary_log * 78913 >> 18);
+// The scale at which a value has 13 digits before its point, and the value
+// rounded there. The estimate can miss by one either way; a floor outside
+// [10^12, 10^13) moves it. split_at(scale, split) splits the value times
+// 10^scale, or says false where the fast path cannot.
+template <typename SplitAt>
+bool RoundedAtThirteenDigits(int estimated_scale, SplitAt split_at, ThirteenDigits& out) {
+    int scale = estimated_scale;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (scale < kLeastScale || scale > kGreatestScale) {
-            return false;
-        }
         Split scaled;
-        if (!ScaleByConstant(v, kThirteenDigitScales[factor][scale - kLeastScale], scaled)) {
+        if (!split_at(scale, scaled)) {
             return false;
         }
         if (scaled.whole < kLeastThirteenDigits) {
@@ -393,6 +389,19 @@ bool ThirteenDigitsFast(Decoded v, ScaleFactor factor, ThirteenDigits& out) {
         }
     }
     return false;
+}
+
+// The scale estimated from the binary exponent.
+bool ThirteenDigitsFast(Decoded v, ScaleFactor factor, ThirteenDigits& out) {
+    if (v.significand < kHiddenBit) {
+        return false;  // subnormal
+    }
+    const int binary_log = v.exponent + 52 + kFactorBinaryLog[factor];
+    const auto split_at = [&](int scale, Split& scaled) {
+        return scale >= kLeastScale && scale <= kGreatestScale &&
+               ScaleByConstant(v, kThirteenDigitScales[factor][scale - kLeastScale], scaled);
+    };
+    return RoundedAtThirteenDigits(12 - (binary_log * 78913 >> 18), split_at, out);
 }
 
 // ---------------------------------------------------------------------------
@@ -432,15 +441,7 @@ bool PackedFromScaled(Decoded v, const ScaleConstant& units_per_unit, int places
 // Packed input: the shortest decimal
 
 // 5^0 ... 5^27, all below 2^63.
-constexpr auto kPowersOfFive = [] {
-    std::array<std::uint64_t, 28> powers{};
-    std::uint64_t power = 1;
-    for (auto& p : powers) {
-        p = power;
-        power *= 5;
-    }
-    return powers;
-}();
+constexpr auto kPowersOfFive = PowersOf<5, 28>();
 
 // The binary exponents of the fast shortest decimal: doubles from 2^-36 to
 // 2^53. There PlacesForInterval gives 1 to 27 places, 10^places is
@@ -569,25 +570,13 @@ bool SplitSecondsQuotient(Wide z, int places, int scale, Split& out) {
 }
 
 // z / (3600 * 10^places) to 13 digits, the scale estimated from z's bits
-// (3600 is about 2^11.8) and moved by one where that missed.
+// (3600 is about 2^11.8).
 bool ThirteenDigitsOfSeconds(Wide z, int places, ThirteenDigits& out) {
     const int z_bits = z.hi != 0 ? 128 - std::countl_zero(z.hi) : std::bit_width(z.lo);
-    int scale = 12 + places - ((z_bits - 13) * 78913 >> 18);
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        Split scaled;
-        if (!SplitSecondsQuotient(z, places, scale, scaled)) {
-            return false;
-        }
-        if (scaled.whole < kLeastThirteenDigits) {
-            ++scale;
-        } else if (scaled.whole >= kBeyondThirteenDigits) {
-            --scale;
-        } else {
-            out = RoundedThirteen(scaled, scale);
-            return true;
-        }
-    }
-    return false;
+    const auto split_at = [&](int scale, Split& scaled) {
+        return SplitSecondsQuotient(z, places, scale, scaled);
+    };
+    return RoundedAtThirteenDigits(12 + places - ((z_bits - 13) * 78913 >> 18), split_at, out);
 }
 
 // The packed angle as a number of seconds: z = (3600 D + 60 MM) *
