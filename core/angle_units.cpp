@@ -602,11 +602,15 @@ bool DegreesFromPackedFast(Decoded v, ThirteenDigits& out) {
 // ---------------------------------------------------------------------------
 // Dispatch
 
+// Anything but radians is degrees here: a packed input has been read as
+// degrees, and a packed output is not written with 13 digits.
 ScaleFactor FactorBetween(AngleUnit from, AngleUnit to) {
-    if (from == to) {
+    const bool from_radians = from == AngleUnit::kRad;
+    const bool to_radians = to == AngleUnit::kRad;
+    if (from_radians == to_radians) {
         return kSame;
     }
-    return to == AngleUnit::kRad ? kDegreesToRadians : kRadiansToDegrees;
+    return to_radians ? kDegreesToRadians : kRadiansToDegrees;
 }
 
 }  // namespace

@@ -10,16 +10,17 @@
 // angle conversion writes come back as the angle they came from.
 //
 // A packed input is read by the digits of its shortest decimal, as it was
-// written: 12.59 is 12 deg 59', not the 12 deg 58' 99.999...", that the
-// double's binary value would give. Its value is D + MM / 60 + SS.ss... / 3600,
+// written: 12.59 is 12 deg 59', not the 12 deg 58' 99.999..." of the
+// double's binary value. Its value is D + MM / 60 + SS.ss... / 3600,
 // where D is the whole part of that decimal, MM its first two decimals
 // (60 to 99 included, as DmsToRad takes them: 30.6 is 31 deg) and SS.ss...
 // the decimals after them with a point after the second. A negative input
 // is the mirror of its magnitude.
 //
 // The results come as integers for the text layer to lay out: 13 significant
-// digits, or whole degrees, minutes and seconds. Packed to radians is not
-// here: it stays SurveyMath::DmsToRad, whose float steps it reproduces.
+// digits, or whole degrees, minutes and seconds. The program's packed to
+// radians stays SurveyMath::DmsToRad, whose float steps its users see; the
+// exact value is here only for completeness.
 #pragma once
 
 #include <array>
@@ -52,9 +53,12 @@ struct ThirteenDigits {
     int decimal_exponent;
 };
 
-// value read as `from` and converted to `to` (kDeg or kRad, not from kDms to
-// kRad), rounded once from the exact result to 13 significant digits, ties
-// to even. value must be finite.
+// value read as `from` and converted to `to`, rounded once from the exact
+// result to 13 significant digits, ties to even. `to` is kRad or kDeg (kDms
+// is taken as kDeg). From kDms to kRad this is the exact value of
+// D + MM / 60 + SS / 3600 in radians, not the window's conversion
+// (SurveyMath::DmsToRad keeps the float rounding of its terms). value must
+// be finite.
 ThirteenDigits ConvertToThirteenDigits(double value, AngleUnit from, AngleUnit to);
 
 // An angle rounded to `places` decimals of seconds and split into whole

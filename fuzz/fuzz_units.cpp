@@ -22,6 +22,7 @@
 #include "convert/angle_conversion.h"
 #include "core/angle_units.h"
 #include "tests/convert/angle_reference.h"
+#include "text/angle_text.h"
 #include "text/number_text.h"
 
 namespace {
@@ -97,8 +98,31 @@ void CheckShortestDecimal(double value) {
     }
 }
 
+// The exact packed-to-radians value the engine also offers (the converter
+// keeps the window's DmsToRad).
+void CheckExactPackedToRadians(double value) {
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    if ((bits & 0x7FF0000000000000) == 0x7FF0000000000000) {
+        return;
+    }
+    const velmora::ThirteenDigits exact =
+        velmora::ConvertToThirteenDigits(value, AngleUnit::kDms, AngleUnit::kRad);
+    std::string got;
+    velmora::AppendThirteenDigitsText(got, exact.negative, exact.digits, exact.decimal_exponent);
+    std::string expected =
+        velmora::reference::ThirteenDigitText(velmora::reference::Radians(value, AngleUnit::kDms));
+    if ((bits >> 63) != 0 && expected != "0") {
+        expected.insert(0, 1, '-');
+    }
+    if (got != expected) {
+        Fail("the exact packed to radians differs from the reference", value, 0, 1, 0, got,
+             expected);
+    }
+}
+
 void CheckValue(double value, int places, int direction) {
     CheckShortestDecimal(value);
+    CheckExactPackedToRadians(value);
     if (direction >= 0) {
         CheckDirection(value, kUnits[direction / 3], kUnits[direction % 3], places);
         return;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -15,6 +16,7 @@
 #include "core/angle_units.h"
 #include "core/survey_math.h"
 #include "tests/convert/angle_reference.h"
+#include "text/angle_text.h"
 #include "text/number_text.h"
 
 namespace velmora {
@@ -259,6 +261,29 @@ TEST(AppendConvertedAngle, AgreesWithTheExactReference) {
                     << " to " << static_cast<int>(to) << " places " << n;
             }
         }
+    }
+}
+
+// The exact packed-to-radians value the engine also offers (the converter
+// keeps the window's DmsToRad).
+TEST(ConvertToThirteenDigits, ExactPackedToRadiansAgreesWithTheExactReference) {
+    std::mt19937_64 random(3);
+    for (int i = 0; i < 1000; ++i) {
+        std::uint64_t bits = random();
+        if ((bits >> 52 & 0x7FF) == 0x7FF) {
+            bits ^= std::uint64_t{1} << 62;  // finite only
+        }
+        const double value = i % 2 == 0
+                                 ? std::bit_cast<double>(bits)
+                                 : std::uniform_real_distribution<double>(-1000, 1000)(random);
+        const ThirteenDigits exact = ConvertToThirteenDigits(value, kDms, kRad);
+        std::string text;
+        AppendThirteenDigitsText(text, exact.negative, exact.digits, exact.decimal_exponent);
+        std::string expected = reference::ThirteenDigitText(reference::Radians(value, kDms));
+        if (std::signbit(value) && expected != "0") {
+            expected.insert(0, 1, '-');
+        }
+        ASSERT_EQ(text, expected) << std::bit_cast<std::uint64_t>(value);
     }
 }
 
