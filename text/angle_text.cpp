@@ -43,6 +43,9 @@ char* WriteWholeBackwards(std::uint64_t value, char* end) {
 
 constexpr int kChunkDigits = 18;
 constexpr int kMaxPlaces = 6;
+// Room for the first chunk: any 64-bit value, should a caller pass a first
+// chunk of 10^18 or more.
+constexpr int kMaxWordDigits = 20;
 
 }  // namespace
 
@@ -68,7 +71,7 @@ void AppendPackedAngleText(std::string& out, bool negative,
                            std::span<const std::uint64_t> degree_chunks, std::uint32_t minutes,
                            std::uint32_t second_units, int places) {
     const int decimals = places < 0 ? 0 : places > kMaxPlaces ? kMaxPlaces : places;
-    char buffer[1 + kChunkDigits + 3 + 2 + kMaxPlaces];
+    char buffer[1 + kMaxWordDigits + 3 + 2 + kMaxPlaces];
     char* const end = buffer + sizeof buffer;
     char* point = WriteDigitsBackwards(second_units, 2 + decimals, end);
     point = WriteDigitsBackwards(minutes, 2, point);
