@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "integer/powers.h"
 #include "integer/uint128.h"
 #include "text/number_characters.h"
 #include "text/number_digit_words.h"
@@ -26,21 +27,8 @@ using number_characters::IsExponentMarker;
 using number_characters::IsWhiteSpace;
 using uint128::UInt128;
 
-// base^0 ... base^(N-1) as 64-bit integers.
-template <std::uint64_t Base, std::size_t N>
-constexpr std::array<std::uint64_t, N> PowersOf() {
-    std::array<std::uint64_t, N> powers{};
-    std::uint64_t power = 1;
-    for (auto& p : powers) {
-        p = power;
-        power *= Base;
-    }
-    return powers;
-}
-
-constexpr auto kPowersOfTen = PowersOf<10, 20>();
-// 5^27 is the largest power of five below 2^63.
-constexpr auto kPowersOfFive = PowersOf<5, 28>();
+using powers::kPowersOfFive;
+using powers::kPowersOfTen;
 
 // ---------------------------------------------------------------------------
 // Reading

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The same digits on every machine: converts every whole-second packed angle,
-# the whole-minute ones to 999 degrees and a few million random ones on
+# the whole-minute ones to 999 degrees and a few million random ones, and
+# writes the exact unit conversions of every direction of about 74,000
+# values (tests/convert/units_cross_check.cpp), on
 #
 #   x86-64    the build machine: the reference; also converted by the x87
 #             unit itself step by step, in every rounding mode, with
@@ -36,7 +38,11 @@ outputs_of() {
     echo "$build_dir/$1/build/tests/core/angle_cross_check_outputs"
 }
 
-# Builds the check program of a build of a target, quietly unless it fails.
+units_of() {
+    echo "$build_dir/$1/build/tests/convert/units_cross_check"
+}
+
+# Builds the check programs of a build of a target, quietly unless it fails.
 build_outputs() {
     local target="$1" build="$2"
     mkdir -p "$build"
@@ -75,6 +81,20 @@ check() {
     fi
 }
 
+# The exact unit conversions of every direction on a target in a setting,
+# against x86-64's text.
+check_units() {
+    local target="$1" setting="$2"
+    printf '%-26s ' "units $target $setting:"
+    if run_on "$target" "$(units_of "$target")" "$setting" >"$build_dir/units-out" &&
+        cmp -s "$build_dir/units-expected" "$build_dir/units-out"; then
+        echo "$(wc -l <"$build_dir/units-out") lines, the same bytes"
+    else
+        echo "DIFFERENT"
+        failed=1
+    fi
+}
+
 # Which steps a build's DmsToRad takes; the fused gcc builds must keep the
 # double steps (the pragmas keep contraction off there), while clang's
 # -ffp-contract=fast overrides pragmas and may send every angle to the
@@ -95,11 +115,11 @@ main() {
     done
     ensure_packages "${packages[@]}"
 
-    build_outputs x86-64 "$build_dir/x86-64/build" angle_cross_check_inputs
+    build_outputs x86-64 "$build_dir/x86-64/build" angle_cross_check_inputs units_cross_check
     "$build_dir/x86-64/build/tests/core/angle_cross_check_inputs" "$build_dir/angles" "$count"
     "$(outputs_of x86-64)" "$build_dir/angles" "$build_dir/expected"
     for target in "${targets[@]:1}"; do
-        build_outputs "$target" "$build_dir/$target/build"
+        build_outputs "$target" "$build_dir/$target/build" units_cross_check
     done
     build_fused aarch64-fused aarch64 ""
     local x86_fused=()
@@ -131,6 +151,16 @@ main() {
             "$build_dir/x86-64-$compiler-fused/build/tests/core/angle_cross_check_outputs" nearest
         report_steps "x86-64-$compiler-fused" x86-64 "$([[ $compiler == gcc ]] && echo yes || echo no)"
     done
+
+    "$(units_of x86-64)" >"$build_dir/units-expected"
+    for target in "${targets[@]}"; do
+        check_units "$target" nearest
+    done
+    for setting in upward downward towardzero flush-to-zero; do
+        check_units x86-64 "$setting"
+    done
+    check_units i686 x87-24
+    check_units aarch64 flush-to-zero
 
     if ((failed)); then
         echo "FAILED: results differ between targets or settings"

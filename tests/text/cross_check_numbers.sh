@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the number text conversions with their tests for other targets and
+# Builds the number text conversions with their tests (and the tests of the
+# 128-bit arithmetic and of the exact unit conversions) for other targets and
 # checks that they give the same results as on x86-64:
 #
 #   x86-64-portable  x86-64 with VELMORA_NO_INT128 (the 32-bit-halves arithmetic)
@@ -37,7 +38,19 @@ for target in "${targets[@]}"; do
 done
 readonly packages
 
-readonly tests=(number_text_test uint128_test number_digit_words_test)
+readonly tests=(number_text_test uint128_test number_digit_words_test angle_units_test
+    angle_text_test angle_conversion_test)
+
+# The test folder of a test program: the number text's, the 128-bit
+# arithmetic's, and the exact unit conversions' three layers.
+folder_of() {
+    case "$1" in
+        uint128_test) echo integer ;;
+        angle_units_test) echo core ;;
+        angle_conversion_test) echo convert ;;
+        *) echo text ;;
+    esac
+}
 
 # The build folder of a target: x86-64-portable is built beside x86-64.
 build_of() {
@@ -53,9 +66,7 @@ tests_of() {
         echo "$build/tests/text/number_text_portable_test"
     else
         for test in "${tests[@]}"; do
-            local folder=text
-            [[ "$test" == uint128_test ]] && folder=integer  # the 128-bit header's own
-            echo "$build/tests/$folder/$test$exe"
+            echo "$build/tests/$(folder_of "$test")/$test$exe"
         done
     fi
 }

@@ -1,0 +1,96 @@
+#include "text/angle_text.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "text/number_digit_words.h"
+#include "text/number_layout.h"
+
+namespace velmora {
+namespace {
+
+// The 13 digits as ASCII, the first five and then the last eight over the
+// three zero bytes the first word leaves behind them.
+number_layout::ThirteenDigits ThirteenDigitsAscii(std::uint64_t digits) {
+    number_layout::ThirteenDigits ascii;
+    const auto first_five = static_cast<std::uint32_t>(digits / 100'000'000);
+    const auto last_eight = static_cast<std::uint32_t>(digits % 100'000'000);
+    number_digit_words::StoreWord(number_digit_words::EightDigitsWord(first_five) >> 24,
+                                  ascii.bytes);
+    number_digit_words::StoreWord(number_digit_words::EightDigitsWord(last_eight), ascii.bytes + 5);
+    return ascii;
+}
+
+// The `count` digits of value, leading zeros included, ending just before
+// `end`; returns where they begin.
+char* WriteDigitsBackwards(std::uint64_t value, int count, char* end) {
+    for (int i = 0; i < count; ++i) {
+        *--end = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    return end;
+}
+
+// The digits of value without leading zeros (one "0" for zero).
+char* WriteWholeBackwards(std::uint64_t value, char* end) {
+    do {
+        *--end = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    return end;
+}
+
+constexpr int kChunkDigits = 18;
+constexpr int kMaxPlaces = 6;
+// Room for the first chunk: any 64-bit value, should a caller pass a first
+// chunk of 10^18 or more.
+constexpr int kMaxWordDigits = 20;
+
+}  // namespace
+
+void AppendThirteenDigitsText(std::string& out, bool negative, std::uint64_t digits,
+                              int decimal_exponent) {
+    if (digits == 0) {
+        out += '0';
+        return;
+    }
+    // The layout's fixed-size copies may write up to kLayoutRoom bytes; out
+    // grows by that much and is cut back to the text.
+    const std::size_t old_size = out.size();
+    out.resize(old_size + number_layout::kLayoutRoom);
+    const std::size_t size = number_layout::LayOutThirteenDigits(
+        ThirteenDigitsAscii(digits), decimal_exponent, negative, out.data() + old_size);
+    out.resize(old_size + size);
+}
+
+// The text is written backwards into one buffer: the seconds, the minutes,
+// the point, the first chunk of degrees and the sign. Only the largest
+// angles have further chunks, which go between the first and the point.
+void AppendPackedAngleText(std::string& out, bool negative,
+                           std::span<const std::uint64_t> degree_chunks, std::uint32_t minutes,
+                           std::uint32_t second_units, int places) {
+    const int decimals = places < 0 ? 0 : places > kMaxPlaces ? kMaxPlaces : places;
+    char buffer[1 + kMaxWordDigits + 3 + 2 + kMaxPlaces];
+    char* const end = buffer + sizeof buffer;
+    char* point = WriteDigitsBackwards(second_units, 2 + decimals, end);
+    point = WriteDigitsBackwards(minutes, 2, point);
+    *--point = '.';
+    char* start = WriteWholeBackwards(degree_chunks.empty() ? 0 : degree_chunks.front(), point);
+    if (negative) {
+        *--start = '-';
+    }
+    if (degree_chunks.size() <= 1) {
+        out.append(start, end);
+        return;
+    }
+    out.append(start, point);
+    for (const std::uint64_t chunk : degree_chunks.subspan(1)) {
+        char digits[kChunkDigits];
+        WriteDigitsBackwards(chunk, kChunkDigits, digits + kChunkDigits);
+        out.append(digits, kChunkDigits);
+    }
+    out.append(point, end);
+}
+
+}  // namespace velmora

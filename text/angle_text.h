@@ -1,0 +1,29 @@
+// Writing the results of the exact unit conversions: 13 significant digits
+// in the very layout NumberToText gives its digits, and packed angles
+// D.MMSS... The digits arrive already rounded; this only lays them out.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace velmora {
+
+// Appends 0.d1 d2 ... d13 * 10^decimal_exponent, digits = d1 ... d13 in
+// [10^12, 10^13), as NumberToText writes its 13 digits: positional for
+// 1e-4 <= value < 1e13, "d.dddde+XXX" otherwise, the zeros after the point
+// cropped, "-" in front when negative. digits 0 appends "0", unsigned.
+void AppendThirteenDigitsText(std::string& out, bool negative, std::uint64_t digits,
+                              int decimal_exponent);
+
+// Appends a packed angle D.MMSS with `places` (0 to 6) decimals of
+// seconds: "-" when negative, the whole degrees, given in base-10^18 chunks
+// with the most significant first, ".", two digits of minutes (below 60),
+// and second_units (the seconds times 10^places, below 60 * 10^places) as
+// two whole digits and the decimals. 123 deg 46' 07.89" with two places is
+// 123.460789.
+void AppendPackedAngleText(std::string& out, bool negative,
+                           std::span<const std::uint64_t> degree_chunks, std::uint32_t minutes,
+                           std::uint32_t second_units, int places);
+
+}  // namespace velmora
