@@ -160,8 +160,9 @@ TEST(AppendConvertedAngle, HandlesSubnormalsAndHugeValues) {
         {"1.7976931348623157e308", kDeg, kRad, 2, "3.137566414295e+306"},
     });
     // Every digit of the whole degrees, in as many base-10^18 chunks.
-    EXPECT_EQ(Converted(TextToNumber("1e300"), kDms, kDms),
-              "1" + std::string(300, '0') + ".000000");
+    std::string one_and_300_zeros(1, '1');
+    one_and_300_zeros.append(300, '0');
+    EXPECT_EQ(Converted(TextToNumber("1e300"), kDms, kDms), one_and_300_zeros + ".000000");
     EXPECT_EQ(Converted(TextToNumber("1e300"), kDeg, kDms, 0),
               "10000000000000000525047602552044202487044685811081591549158541155118024579889081957"
               "86371375080447864043704443832883878176942523235360430575644792184786706982848387200"
