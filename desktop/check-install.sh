@@ -19,7 +19,7 @@ sizes=(16 22 24 32 48 64 128 256)
 
 missing=()
 for tool in cmake:cmake cpack:cmake desktop-file-validate:desktop-file-utils man:man-db \
-    groff:groff-base python3:python3 dpkg-deb:dpkg ldd:libc-bin; do
+    groff:groff-base python3:python3 dpkg-deb:dpkg ldd:libc-bin gzip:gzip; do
     command -v "${tool%%:*}" >/dev/null || missing+=("${tool%%:*} (Debian package ${tool#*:})")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -29,6 +29,9 @@ fi
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+# The installs below are the check's own: their record for the uninstall
+# target goes here, and the build folder keeps the record of a real install.
+export VELMORA_INSTALL_RECORD=$tmp/install-record.txt
 failures=0
 
 fail() {
@@ -130,23 +133,29 @@ echo "== system-wide layout"
 prefix="$tmp/system wide \$1 100%"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 check_converter "$prefix/bin/velmora-convert"
-man_page=$prefix/share/man/man1/velmora-convert.1
-if [ -f "$man_page" ]; then
-    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$man_page" 2>&1 >/dev/null) ||
-        fail "man -l $man_page failed: $warnings"
-    [ -z "$warnings" ] || fail "man -l $man_page warns: $warnings"
-    warnings=$(groff -man -ww -z "$man_page" 2>&1) || fail "groff failed on $man_page"
-    [ -z "$warnings" ] || fail "groff warns on $man_page: $warnings"
-    # .TH names the version; it must be the one the program reports.
-    version=$("$prefix/bin/velmora-convert" --version | awk '{print $2}')
-    grep -q "^\.TH .* \"Velmora $version\"" "$man_page" ||
-        fail "the manual page does not name version $version"
-else
-    fail "no manual page $man_page"
-fi
+# Each manual page, compressed, formats without a warning and names the
+# version the program reports.
+check_manual_page() {
+    local page=$1 program=$2 warnings version
+    if [ ! -f "$page" ]; then
+        fail "no manual page $page"
+        return
+    fi
+    gzip -t "$page" 2>/dev/null || fail "$page is not compressed with gzip"
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) ||
+        fail "man -l $page failed: $warnings"
+    [ -z "$warnings" ] || fail "man -l $page warns: $warnings"
+    warnings=$(zcat "$page" | groff -man -Tutf8 -ww -z 2>&1) || fail "groff failed on $page"
+    [ -z "$warnings" ] || fail "groff warns on $page: $warnings"
+    version=$("$program" --version | awk '{print $2}')
+    zcat "$page" | grep -q "^\.TH .* \"Velmora $version\"" ||
+        fail "$page does not name version $version"
+}
+check_manual_page "$prefix/share/man/man1/velmora-convert.1.gz" "$prefix/bin/velmora-convert"
 if [ "$with_window" = 1 ]; then
     [ -L "$prefix/bin/velmora" ] || fail "bin/velmora is not a link to the program's folder"
     [ -f "$prefix/lib/velmora/help.html" ] || fail "no help.html beside lib/velmora/velmora"
+    check_manual_page "$prefix/share/man/man1/velmora.1.gz" "$prefix/bin/velmora"
     check_libraries "$prefix/lib/velmora/velmora"
     check_entry "$prefix/share/applications/velmora.desktop" "$prefix/share/icons/hicolor"
     [ "$(readlink -f "$(exec_program "$prefix/share/applications/velmora.desktop")")" = \
