@@ -4,8 +4,12 @@
 #   - the system-wide layout, under a prefix whose name needs quoting in the
 #     menu entry, and again staged with DESTDIR under /usr;
 #   - the portable layout (cmake --install --component portable);
-#   - the per-user install and uninstall of scripts/install-user.sh;
-#   - the .tar.gz and .deb packages of cpack.
+#   - the per-user install and uninstall of scripts/install-user.sh, in a
+#     fresh home folder: the links on PATH, the manual pages, the menu
+#     entry, and every file and folder listed before and after;
+#   - the .tar.gz and .deb packages of cpack (desktop/check-package.sh
+#     installs the .deb itself);
+#   - the uninstall target, for the system-wide and the portable install.
 # Installs no software itself: the tools it needs must be there already.
 #
 #   check-install.sh BUILD_DIR SOURCE_DIR WITH_WINDOW(1|0)
@@ -19,7 +23,7 @@ sizes=(16 22 24 32 48 64 128 256)
 
 missing=()
 for tool in cmake:cmake cpack:cmake desktop-file-validate:desktop-file-utils man:man-db \
-    groff:groff-base python3:python3 dpkg-deb:dpkg ldd:libc-bin; do
+    groff:groff-base python3:python3 dpkg-deb:dpkg ldd:libc-bin gzip:gzip readelf:binutils; do
     command -v "${tool%%:*}" >/dev/null || missing+=("${tool%%:*} (Debian package ${tool#*:})")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -29,6 +33,12 @@ fi
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+# The installs below are the check's own: each keeps its record for the
+# uninstall target here, and the build folder keeps the record of a real
+# install, which no step of the check may change.
+export VELMORA_INSTALL_RECORD=$tmp/install-record.txt
+build_record=$build/velmora-install-record.txt
+build_record_before=$(cat "$build_record" 2>/dev/null || echo "(none)")
 failures=0
 
 fail() {
@@ -125,28 +135,39 @@ files_under() {
     (cd "$1" && find . \( -type f -o -type l \) -printf '%P\n' | LC_ALL=C sort)
 }
 
+# Everything under a folder, folders included: "d PATH", "f PATH", "l PATH".
+everything_under() {
+    (cd "$1" && find . -mindepth 1 -printf '%y %P\n' | LC_ALL=C sort)
+}
+
 echo "== system-wide layout"
 # A name that needs quoting, escaping and %% in the Exec line.
 prefix="$tmp/system wide \$1 100%"
-cmake --install "$build" --prefix "$prefix" >/dev/null
+VELMORA_INSTALL_RECORD=$tmp/record-system cmake --install "$build" --prefix "$prefix" >/dev/null
 check_converter "$prefix/bin/velmora-convert"
-man_page=$prefix/share/man/man1/velmora-convert.1
-if [ -f "$man_page" ]; then
-    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$man_page" 2>&1 >/dev/null) ||
-        fail "man -l $man_page failed: $warnings"
-    [ -z "$warnings" ] || fail "man -l $man_page warns: $warnings"
-    warnings=$(groff -man -ww -z "$man_page" 2>&1) || fail "groff failed on $man_page"
-    [ -z "$warnings" ] || fail "groff warns on $man_page: $warnings"
-    # .TH names the version; it must be the one the program reports.
-    version=$("$prefix/bin/velmora-convert" --version | awk '{print $2}')
-    grep -q "^\.TH .* \"Velmora $version\"" "$man_page" ||
-        fail "the manual page does not name version $version"
-else
-    fail "no manual page $man_page"
-fi
+# Each manual page, compressed, formats without a warning and names the
+# version the program reports.
+check_manual_page() {
+    local page=$1 program=$2 warnings version
+    if [ ! -f "$page" ]; then
+        fail "no manual page $page"
+        return
+    fi
+    gzip -t "$page" 2>/dev/null || fail "$page is not compressed with gzip"
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) ||
+        fail "man -l $page failed: $warnings"
+    [ -z "$warnings" ] || fail "man -l $page warns: $warnings"
+    warnings=$(zcat "$page" | groff -man -Tutf8 -ww -z 2>&1) || fail "groff failed on $page"
+    [ -z "$warnings" ] || fail "groff warns on $page: $warnings"
+    version=$("$program" --version | awk '{print $2}')
+    zcat "$page" | grep -q "^\.TH .* \"Velmora $version\"" ||
+        fail "$page does not name version $version"
+}
+check_manual_page "$prefix/share/man/man1/velmora-convert.1.gz" "$prefix/bin/velmora-convert"
 if [ "$with_window" = 1 ]; then
     [ -L "$prefix/bin/velmora" ] || fail "bin/velmora is not a link to the program's folder"
     [ -f "$prefix/lib/velmora/help.html" ] || fail "no help.html beside lib/velmora/velmora"
+    check_manual_page "$prefix/share/man/man1/velmora.1.gz" "$prefix/bin/velmora"
     check_libraries "$prefix/lib/velmora/velmora"
     check_entry "$prefix/share/applications/velmora.desktop" "$prefix/share/icons/hicolor"
     [ "$(readlink -f "$(exec_program "$prefix/share/applications/velmora.desktop")")" = \
@@ -165,7 +186,8 @@ else
 fi
 
 echo "== portable layout"
-cmake --install "$build" --prefix "$tmp/portable" --component portable >/dev/null
+VELMORA_INSTALL_RECORD=$tmp/record-portable \
+    cmake --install "$build" --prefix "$tmp/portable" --component portable >/dev/null
 portable_files=$'velmora-convert'
 [ "$with_window" = 1 ] && portable_files=$'help.html\nvelmora\nvelmora-convert'
 [ "$(files_under "$tmp/portable")" = "$portable_files" ] ||
@@ -173,28 +195,67 @@ portable_files=$'velmora-convert'
 check_converter "$tmp/portable/velmora-convert"
 
 if [ "$with_window" = 1 ]; then
-    echo "== per-user install and uninstall"
-    dir="$tmp/my \"Velmora\" \$HOME 100%"
-    export HOME=$tmp/home XDG_DATA_HOME=$tmp/data VELMORA_BUILD_DIR=$build
-    mkdir -p "$HOME"
-    bash "$source_dir/scripts/install-user.sh" "$dir" >/dev/null
-    check_entry "$XDG_DATA_HOME/applications/velmora.desktop" "$XDG_DATA_HOME/icons/hicolor"
-    [ "$(exec_program "$XDG_DATA_HOME/applications/velmora.desktop")" = "$dir/velmora" ] ||
+    echo "== per-user install and uninstall, in a fresh home folder"
+    # A home folder as a new account has it (or root's in a container, whose
+    # ~/.profile does not put ~/.local/bin on PATH), and a folder name that
+    # needs quoting everywhere.
+    home=$tmp/home
+    mkdir -p "$home"
+    printf '# ~/.profile of a fresh account that adds nothing to PATH\n' >"$home/.profile"
+    dir="$home/my \"Velmora\" \$HOME 100%"
+    before=$(everything_under "$home")
+    echo "before the install:"$'\n'"$before"
+    in_fresh_home() {
+        env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u MANPATH HOME="$home" \
+            PATH=/usr/local/bin:/usr/bin:/bin VELMORA_BUILD_DIR="$build" "$@"
+    }
+    said=$(in_fresh_home bash "$source_dir/scripts/install-user.sh" "$dir" 2>&1) ||
+        fail "install-user.sh failed: $said"
+    grep -qF "$home/.local/bin is not on your PATH" <<<"$said" ||
+        fail "install-user.sh did not say that ~/.local/bin is not on PATH"
+    check_entry "$home/.local/share/applications/velmora.desktop" "$home/.local/share/icons/hicolor"
+    [ "$(exec_program "$home/.local/share/applications/velmora.desktop")" = "$dir/velmora" ] ||
         fail "the per-user entry does not start $dir/velmora"
-    check_converter "$dir/velmora-convert"
     check_libraries "$dir/velmora"
+    for program in velmora velmora-convert; do
+        # Stripped, as the packages' programs are.
+        readelf -S "$dir/$program" | grep -q '\.symtab' && fail "$dir/$program is not stripped"
+        [ "$(readlink "$home/.local/bin/$program")" = "$dir/$program" ] ||
+            fail "~/.local/bin/$program is not a link to $dir/$program"
+    done
+    # With ~/.local/bin on PATH (as Debian's own ~/.profile puts it once the
+    # folder exists), a shell finds the converter and man its manual pages,
+    # right away.
+    with_local_bin() {
+        in_fresh_home env PATH="$home/.local/bin:/usr/local/bin:/usr/bin:/bin" bash -c "$1"
+    }
+    got=$(with_local_bin 'velmora-convert -a 123.456789') || fail "velmora-convert is not found on PATH"
+    [ "${got:-}" = "$expected_radians" ] || fail "velmora-convert -a 123.456789 printed '${got:-}'"
+    with_local_bin 'velmora-convert --help' >/dev/null || fail "velmora-convert --help failed"
+    for page in velmora velmora-convert; do
+        found=$(with_local_bin "man -w $page" 2>&1) || true
+        [ "$found" = "$home/.local/share/man/man1/$page.1.gz" ] ||
+            fail "man -w $page gives '$found'"
+    done
 
-    # The uninstall keeps the user's results, and so the folder.
+    # The uninstall keeps the user's results, and so the folder; all else
+    # is as before the install.
     printf '123.456789------2.160174089302\r\n' >"$dir/Velmora结果.txt"
-    bash "$source_dir/scripts/uninstall-user.sh" "$dir" >/dev/null
-    [ "$(files_under "$dir")" = "Velmora结果.txt" ] ||
-        fail "after uninstalling, $dir holds:"$'\n'"$(files_under "$dir")"
-    [ -z "$(files_under "$XDG_DATA_HOME")" ] ||
-        fail "after uninstalling, the data folder holds:"$'\n'"$(files_under "$XDG_DATA_HOME")"
+    echo "after the install:"$'\n'"$(everything_under "$home")"
+    in_fresh_home bash "$source_dir/scripts/uninstall-user.sh" "$dir" >/dev/null
+    after=$(everything_under "$home")
+    echo "after the uninstall:"$'\n'"$after"
+    expected=$(printf '%s\n' "$before" "d ${dir#"$home/"}" "f ${dir#"$home/"}/Velmora结果.txt" |
+        LC_ALL=C sort)
+    [ "$after" = "$expected" ] || fail "after uninstalling, the home folder holds:"$'\n'"$after"
 fi
 
 echo "== packages"
-(cd "$tmp" && cpack --config "$build/CPackConfig.cmake" -G TGZ -B "$tmp/packages" >/dev/null)
+record_system=$(cat "$tmp/record-system")
+# cpack, which installs into a staging folder of its own, keeps its record
+# there: not in the build folder, and not in the one set for installs.
+(cd "$tmp" && VELMORA_INSTALL_RECORD=$tmp/record-system \
+    cpack --config "$build/CPackConfig.cmake" -G TGZ -B "$tmp/packages" >/dev/null)
 archive=$(find "$tmp/packages" -maxdepth 1 -name 'Velmora-*.tar.gz')
 if [ -n "$archive" ]; then
     top=$(basename "$archive" .tar.gz)
@@ -203,7 +264,9 @@ if [ -n "$archive" ]; then
 else
     fail "cpack -G TGZ made no Velmora-*.tar.gz"
 fi
-(cd "$tmp" && cpack --config "$build/CPackConfig.cmake" -G DEB -B "$tmp/packages" >/dev/null)
+(cd "$tmp" && VELMORA_INSTALL_RECORD=$tmp/record-system \
+    cpack --config "$build/CPackConfig.cmake" -G DEB -B "$tmp/packages" >/dev/null)
+[ "$(cat "$tmp/record-system")" = "$record_system" ] || fail "cpack replaced the install record"
 deb=$(find "$tmp/packages" -maxdepth 1 -name 'velmora_*.deb')
 if [ -n "$deb" ]; then
     dpkg-deb -x "$deb" "$tmp/deb"
@@ -218,6 +281,26 @@ if [ -n "$deb" ]; then
 else
     fail "cpack -G DEB made no velmora_*.deb"
 fi
+
+echo "== the uninstall target"
+# Each install is taken away by the uninstall target with its record, cpack
+# runs in between notwithstanding: the prefix folders, made by the installs,
+# go too.
+for layout in system portable; do
+    installed=$tmp/portable
+    [ "$layout" = system ] && installed=$prefix
+    echo "the $layout layout before the uninstall:"$'\n'"$(everything_under "$installed")"
+    VELMORA_INSTALL_RECORD=$tmp/record-$layout cmake --build "$build" --target uninstall \
+        >"$tmp/uninstall.log" 2>&1 || { cat "$tmp/uninstall.log"; fail "the uninstall target failed"; }
+    if [ -e "$installed" ]; then
+        fail "after the uninstall target, $installed holds:"$'\n'"$(everything_under "$installed")"
+    else
+        echo "after the uninstall: $installed is gone"
+    fi
+    [ ! -e "$tmp/record-$layout" ] || fail "the uninstall target kept its record"
+done
+[ "$(cat "$build_record" 2>/dev/null || echo "(none)")" = "$build_record_before" ] ||
+    fail "the check changed the build folder's install record"
 
 if [ "$failures" -gt 0 ]; then
     echo "$failures check(s) failed" >&2

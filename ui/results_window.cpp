@@ -10,6 +10,7 @@
 
 #include "io/files.h"
 #include "rows/batch_rows.h"
+#include "rows/results_file.h"
 #include "text/lines.h"
 #include "ui/report_list.h"
 #include "ui/texts.h"
@@ -23,17 +24,6 @@ namespace {
 constexpr Qt::WindowFlags kOwnedFixedFrame = Qt::Dialog | Qt::CustomizeWindowHint |
                                              Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                              Qt::WindowCloseButtonHint;
-
-// The results file in the program's folder. Where the folder is unknown it
-// is the empty name, which every write refuses: the root folder or the
-// working directory would put the results where nobody looks for them, and
-// the user would be told they were saved.
-std::string ResultsFilePath(const std::optional<std::string>& program_directory) {
-    if (!program_directory) {
-        return {};
-    }
-    return *program_directory + "/" + std::string(texts::kResultsFileName);
-}
 
 // Writes every row to the file at path through the atomic writer, a piece at
 // a time. Running out of memory is a failed save like any other: the writer
@@ -102,12 +92,22 @@ void ResultsWindow::keyPressEvent(QKeyEvent* event) {
 
 void ResultsWindow::SaveResults() {
     bool saved = false;
+    ResultsFile target;
     {
         const WaitCursor wait;
-        saved = SaveRowsTo(ResultsFilePath(program_directory_), 超级列表框1->Rows(), conversion_);
+        // Where the folder is unknown the path is empty, which every write
+        // refuses: the root folder or the working directory would put the
+        // results where nobody looks for them.
+        target = ChooseResultsFile(program_directory_, texts::kResultsFileName, FindUserFolders());
+        saved = SaveRowsTo(target.path, 超级列表框1->Rows(), conversion_);
     }
     if (saved) {
-        ShowMessage(this, texts::kSavedMessage, MessageIcon::kInformation, texts::kSavedCaption);
+        // Results saved away from the program are where the user would not
+        // look for them: the second line says where.
+        const std::string message = target.beside_program
+                                        ? std::string(texts::kSavedMessage)
+                                        : std::string(texts::kSavedMessage) + "\n" + target.path;
+        ShowMessage(this, message, MessageIcon::kInformation, texts::kSavedCaption);
         UnloadWindow(*this);
     } else {
         // The window stays open with every row, so the user can remove the

@@ -31,8 +31,9 @@ class ResultsWindow : public QWidget {
 
     // Owned by owner: kept above it, without a taskbar button of its own, and
     // destroyed with it. The save writes the results file into
-    // program_directory, and fails when there is none; each row becomes the
-    // output line that conversion gives it.
+    // program_directory, or into the user's own folder when the user may not
+    // write there (ChooseResultsFile), and fails when there is none; each
+    // row becomes the output line that conversion gives it.
     ResultsWindow(QWidget* owner, std::optional<std::string> program_directory,
                   const LineConversion& conversion);
 
