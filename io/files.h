@@ -60,11 +60,13 @@ bool WriteAllToDescriptor(int fd, std::string_view bytes);
 // writer installs that on its first Open, for each of them whose action is
 // still the default), and each Open removes such files that a dead process
 // of this user left beside the target. A target that is a symbolic link is
-// replaced through the link, except a link that someone else planted in a
-// shared folder (sticky and writable by all, like /tmp) and that belongs
-// neither to the user nor to the folder's owner: the system refuses to
-// follow such a link on open, and so does the writer, since following it
-// would let another user choose what the save overwrites.
+// replaced through the link, and links that stand for folders of the path
+// are followed, except a link that someone else planted in a shared folder
+// (sticky and writable by others, like /tmp or a team's folder of mode 1775)
+// and that belongs neither to the user nor to the folder's owner: following
+// it would let another user choose what the save overwrites. The path is
+// walked one folder at a time so that every link on it is judged where it
+// lies, whatever the system's own rule (protected_symlinks) says.
 //
 // On Windows the temporary file is marked to be deleted by the system from
 // the moment it exists, until the final move, so any end of the process
