@@ -10,6 +10,7 @@
 #include <string>
 
 #include "io/files.h"
+#include "io/in_place_posix.h"
 #include "io/leftovers_posix.h"
 #include "io/paths.h"
 #include "io/system_files.h"
@@ -100,6 +101,11 @@ bool ReachableThroughProc(int fd, std::string& proc_path) {
     struct stat direct {};
     return ::stat(proc_path.c_str(), &through_proc) == 0 && ::fstat(fd, &direct) == 0 &&
            through_proc.st_ino == direct.st_ino && through_proc.st_dev == direct.st_dev;
+}
+
+// Whether new files can be made in the directory, for this process.
+bool FolderWritable(int directory_fd) {
+    return ::faccessat(directory_fd, ".", W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 constexpr const char* kPlantedLink =
@@ -405,13 +411,18 @@ long long WriteSome(int fd, std::string_view bytes) {
     return n;
 }
 
-std::unique_ptr<TemporaryFile> CreateTemporaryFile(const std::string& target, std::string& error) {
+std::unique_ptr<TemporaryFile> CreateTemporaryFile(const std::string& target, LockedFolder locked,
+                                                   std::string& error) {
     auto file = std::make_unique<PosixTemporaryFile>();
     mode_t mode = 0666;
     bool replacing = false;
     if (!file->FindPlace(target) || !file->CheckReplaceable(mode, replacing)) {
         error = file->Error();
         return nullptr;
+    }
+    if (locked == LockedFolder::kWriteInPlace && replacing &&
+        !FolderWritable(file->DirectoryDescriptor())) {
+        return OpenInPlace(file->DirectoryDescriptor(), file->Name(), error);
     }
     leftovers::RemoveClaimedFilesOnEndingSignals();
     leftovers::RemoveLeftoversOf(file->DirectoryDescriptor(), file->Name());

@@ -41,7 +41,7 @@ std::string ResultsFilePath(const std::optional<std::string>& program_directory)
 bool SaveRowsTo(const std::string& path, const ReportModel& rows,
                 const LineConversion& conversion) {
     try {
-        AtomicFileWriter writer(path);
+        AtomicFileWriter writer(path, LockedFolder::kWriteInPlace);
         return writer.Open() &&
                PutRowsInPieces(rows, conversion,
                                [&writer](std::string_view piece) {
