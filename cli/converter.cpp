@@ -6,9 +6,12 @@
 
 #include <cerrno>
 #include <csignal>
+#include <exception>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "cli/stream_convert.h"
 #include "convert/line_check.h"
@@ -302,7 +305,13 @@ void ReportUnreadable(const std::string& file, const std::string& error, bool& r
 // returns false, when what stream feeds stopped (its output failed).
 template <class Stream>
 bool StreamEachFile(const std::vector<std::string>& files, bool& read_failed, Stream&& stream) {
+    bool standard_input_read = false;
     for (const std::string& file : files) {
+        // Standard input holds one text, read to its end or its first NUL:
+        // a second "-" finds nothing more, whatever stayed behind a NUL.
+        if (file == "-" && std::exchange(standard_input_read, true)) {
+            continue;
+        }
         InputFile input;
         std::string error;
         if (!OpenInput(file, input, error)) {
@@ -324,13 +333,14 @@ bool StreamEachFile(const std::vector<std::string>& files, bool& read_failed, St
 // Converts every file in turn. Returns false only when the output failed.
 bool ConvertFiles(const std::vector<std::string>& files, const LineConversion& conversion,
                   Output& output, bool& read_failed) {
-    return StreamEachFile(
-        files, read_failed, [&](const std::string& file, InputFileSource& source) {
-            // Standard input is read to its end even behind a
-            // NUL, so that a second "-" finds nothing more, as
-            // when it was read whole.
-            return ConvertBatchStream(source, output, conversion, ConvertSettings{}, file == "-");
-        });
+    return StreamEachFile(files, read_failed,
+                          [&](const std::string& file, InputFileSource& source) {
+                              ConvertSettings settings;
+                              settings.notice = [&file](const std::string& message) {
+                                  Complain(InputName(file) + ": " + message);
+                              };
+                              return ConvertBatchStream(source, output, conversion, settings);
+                          });
 }
 
 // -a answers on a terminal: each value alone on a line of its own, ended as
@@ -401,6 +411,8 @@ class CheckingSink : public BlockSink {
 
     bool Waiting() override { return true; }  // each block's findings are out already
 
+    void Notice(const std::string& message) override { Complain(name_ + ": " + message); }
+
     bool Found() const { return found_; }
     bool ReaderGone() const { return reader_gone_; }
 
@@ -435,7 +447,7 @@ int Check(const std::vector<std::string>& files, const LineConversion& conversio
     const bool listed =
         StreamEachFile(files, read_failed, [&](const std::string& file, InputFileSource& source) {
             CheckingSink sink(InputName(file), conversion);
-            const StreamEnd end = StreamBatchText(source, sink, kStreamPieceSize, file == "-");
+            const StreamEnd end = StreamBatchText(source, sink);
             found = found || sink.Found();
             reader_gone = sink.ReaderGone();
             return end;
@@ -458,9 +470,33 @@ int PrintText(std::string_view text) {
     return kExitFailure;
 }
 
+int Run(const std::vector<std::string>& args);
+
 }  // namespace
 
+// Running out of memory, or any other failure the system reports by an
+// exception, ends the conversion with a message instead of an abort: the
+// output objects are unwound on the way here, so a temporary file is
+// removed and the target of -o stays as it was.
 int RunConverter(const std::vector<std::string>& args) {
+    try {
+        return Run(args);
+    } catch (const std::bad_alloc&) {
+        ReportOutOfMemory();
+    } catch (const std::exception& failure) {
+        Complain(failure.what());
+    }
+    return kExitFailure;
+}
+
+void ReportOutOfMemory() {
+    // Without building a string: there may be no memory for one.
+    (void)WriteAllToDescriptor(kStandardError, "velmora-convert: out of memory\n");
+}
+
+namespace {
+
+int Run(const std::vector<std::string>& args) {
     Options options;
     const std::optional<Request> request = ParseArguments(args, options);
     if (!request) {
@@ -480,5 +516,7 @@ int RunConverter(const std::vector<std::string>& args) {
     }
     return Convert(options);
 }
+
+}  // namespace
 
 }  // namespace velmora
