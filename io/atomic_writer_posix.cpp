@@ -354,11 +354,7 @@ bool PosixTemporaryFile::NameTheUnnamed() {
 }
 
 bool PosixTemporaryFile::MoveOverTarget() {
-    int synced;
-    do {
-        synced = ::fsync(fd_);
-    } while (synced != 0 && errno == EINTR);
-    if (synced != 0) {
+    if (!SyncToDisk(fd_)) {
         return Fail("flush failed", errno);
     }
     if (unnamed_ && !NameTheUnnamed()) {

@@ -130,11 +130,7 @@ bool InPlaceFile::MoveOverTarget() {
     if (length < 0 || ::ftruncate(fd_, length) != 0) {
         return Fail("cannot replace", errno);
     }
-    int synced;
-    do {
-        synced = ::fsync(fd_);
-    } while (synced != 0 && errno == EINTR);
-    if (synced != 0) {
+    if (!SyncToDisk(fd_)) {
         return Fail("flush failed", errno);
     }
     done_ = true;
@@ -159,7 +155,7 @@ void InPlaceFile::PutBackOldContent() {
         }
     }
     (void)::ftruncate(fd_, old_size_);
-    (void)::fsync(fd_);
+    (void)SyncToDisk(fd_);
 }
 
 void InPlaceFile::Remove() {
@@ -174,6 +170,14 @@ void InPlaceFile::Remove() {
 }
 
 }  // namespace
+
+bool SyncToDisk(int fd) {
+    int synced;
+    do {
+        synced = ::fsync(fd);
+    } while (synced != 0 && errno == EINTR);
+    return synced == 0;
+}
 
 std::unique_ptr<TemporaryFile> OpenInPlace(int directory_fd, const std::string& name,
                                            std::string& error) {

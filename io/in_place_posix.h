@@ -18,4 +18,8 @@ namespace velmora::system_files {
 std::unique_ptr<TemporaryFile> OpenInPlace(int directory_fd, const std::string& name,
                                            std::string& error);
 
+// Puts the file's bytes on disk (fsync), tried again when a signal
+// interrupts it; false with errno set.
+bool SyncToDisk(int fd);
+
 }  // namespace velmora::system_files

@@ -19,14 +19,6 @@ using testing::RunConverter;
 using testing::ScratchDirectory;
 using testing::WriteFile;
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VELMORA_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELMORA_ADDRESS_SANITIZER 1
-#endif
-#endif
-
 const std::string kPrevious = "30.6------0.5410520681028\r\n";
 
 TEST(ResourceLimits, RunningOutOfMemoryIsReportedAndTheTargetKept) {

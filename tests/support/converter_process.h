@@ -26,6 +26,16 @@
 #include "support/forked_child.h"
 #include "support/scratch_directory.h"
 
+// Defined in a build with AddressSanitizer, whose terabytes of shadow memory
+// no limit on the address space leaves room for.
+#if defined(__SANITIZE_ADDRESS__)
+#define VELMORA_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMORA_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace velmora::testing {
 
 struct ChildResult {
