@@ -7,7 +7,7 @@
 #include <windows.h>
 
 #include <cerrno>
-#include <cstdlib>
+#include <cstdint>
 #include <optional>
 #include <string>
 
