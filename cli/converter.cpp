@@ -6,10 +6,14 @@
 
 #include <cerrno>
 #include <csignal>
+#include <exception>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "cli/shown_text.h"
 #include "cli/stream_convert.h"
 #include "convert/line_check.h"
 #include "convert/line_conversion.h"
@@ -54,8 +58,9 @@ constexpr std::string_view kHelp =
     "A line ends at CR LF or at a lone LF; a lone CR stays in its line. A file's\n"
     "text ends at its first NUL byte; a UTF-8 byte-order mark at its start is\n"
     "skipped. A file (or TEXT) that is valid UTF-8 and holds a non-ASCII byte is\n"
-    "read as UTF-8 and made GBK first (characters GBK lacks become \"?\"); any\n"
-    "other is read as GBK. FILE names are opened as given.\n"
+    "read as UTF-8 and made GBK first (characters GBK lacks become \"?\",\n"
+    "invisible ones such as a byte-order mark are dropped); any other is read\n"
+    "as GBK. FILE names are opened as given.\n"
     "\n"
     "  -o PATH            write to PATH instead of standard output; PATH is\n"
     "                     replaced only once the whole output is written, and\n"
@@ -66,13 +71,16 @@ constexpr std::string_view kHelp =
     "                     newline (may be repeated)\n"
     "      --check        convert nothing; list each line that is not exactly one\n"
     "                     packed angle on standard output as FILE:LINE: why: 'line'\n"
-    "                     (standard input is named \"standard input\")\n"
+    "                     (standard input is named \"standard input\"); control\n"
+    "                     characters of lines and names show as escapes (\\033,\n"
+    "                     \\r, \\n, \\x7f, \\u009b)\n"
     "  -h, --help         show this help\n"
     "      --version      show the version\n"
     "  --                 every later argument is a FILE\n"
     "\n"
-    "Exit status: 0 success, 1 a file could not be read or the output could not\n"
-    "be written (with --check: also when anything was found), 2 bad usage.\n";
+    "Exit status: 0 success, 1 a file could not be read, the output could not\n"
+    "be written or memory ran out (with --check: also when anything was found),\n"
+    "2 bad usage.\n";
 
 // Messages are best effort: there is nobody left to tell when stderr fails.
 void Complain(std::string_view message) {
@@ -100,7 +108,7 @@ class Output : public ResultsOutput {
     // behind it would destroy whatever the caller had written there before.
     // Any other path is replaced atomically.
     explicit Output(const std::optional<std::string>& path)
-        : name_(path && *path != "-" ? *path : std::string("standard output")) {
+        : name_(path && *path != "-" ? ShownName(*path) : std::string("standard output")) {
         if (path && *path != "-") {
             descriptor_ = OwnDescriptorNamedBy(*path);
             if (descriptor_ < 0) {
@@ -245,7 +253,7 @@ std::optional<Request> ParseArguments(const std::vector<std::string>& args, Opti
             options.check = true;
         } else if (arg == "-o" || arg == "-a" || arg == "--angle") {
             if (i + 1 == args.size()) {
-                UsageError("option '" + arg + "' needs a value");
+                UsageError("option '" + ShownName(arg) + "' needs a value");
                 return std::nullopt;
             }
             const std::string& value = args[++i];
@@ -255,7 +263,7 @@ std::optional<Request> ParseArguments(const std::vector<std::string>& args, Opti
                 options.angles.push_back(value);
             }
         } else {
-            UsageError("unknown option '" + arg + "'");
+            UsageError("unknown option '" + ShownName(arg) + "'");
             return std::nullopt;
         }
     }
@@ -282,13 +290,10 @@ bool OpenInput(const std::string& file, InputFile& input, std::string& error) {
     return input.Open(file, error);
 }
 
-// The name messages give a FILE argument; an empty one is shown quoted, as
-// otherwise the message would begin with its colon.
+// The name messages give a FILE argument, its control characters escaped
+// (shown_text.h).
 std::string InputName(const std::string& file) {
-    if (file == "-") {
-        return "standard input";
-    }
-    return file.empty() ? std::string("''") : file;
+    return file == "-" ? std::string("standard input") : ShownName(file);
 }
 
 // Reports a FILE that could not be read.
@@ -302,7 +307,13 @@ void ReportUnreadable(const std::string& file, const std::string& error, bool& r
 // returns false, when what stream feeds stopped (its output failed).
 template <class Stream>
 bool StreamEachFile(const std::vector<std::string>& files, bool& read_failed, Stream&& stream) {
+    bool standard_input_read = false;
     for (const std::string& file : files) {
+        // Standard input holds one text, read to its end or its first NUL:
+        // a second "-" finds nothing more, whatever stayed behind a NUL.
+        if (file == "-" && std::exchange(standard_input_read, true)) {
+            continue;
+        }
         InputFile input;
         std::string error;
         if (!OpenInput(file, input, error)) {
@@ -324,13 +335,14 @@ bool StreamEachFile(const std::vector<std::string>& files, bool& read_failed, St
 // Converts every file in turn. Returns false only when the output failed.
 bool ConvertFiles(const std::vector<std::string>& files, const LineConversion& conversion,
                   Output& output, bool& read_failed) {
-    return StreamEachFile(
-        files, read_failed, [&](const std::string& file, InputFileSource& source) {
-            // Standard input is read to its end even behind a
-            // NUL, so that a second "-" finds nothing more, as
-            // when it was read whole.
-            return ConvertBatchStream(source, output, conversion, ConvertSettings{}, file == "-");
-        });
+    return StreamEachFile(files, read_failed,
+                          [&](const std::string& file, InputFileSource& source) {
+                              ConvertSettings settings;
+                              settings.notice = [&file](const std::string& message) {
+                                  Complain(InputName(file) + ": " + message);
+                              };
+                              return ConvertBatchStream(source, output, conversion, settings);
+                          });
 }
 
 // -a answers on a terminal: each value alone on a line of its own, ended as
@@ -368,7 +380,8 @@ int Convert(const Options& options) {
     if (read_failed && output.WritesToFile()) {
         // Results missing a file must not take the place of earlier, whole
         // results: a mistyped name would destroy them.
-        Complain(*options.output_path + ": left unchanged, since an input could not be read");
+        Complain(ShownName(*options.output_path) +
+                 ": left unchanged, since an input could not be read");
         return kExitFailure;
     }
     if (!output.Finish()) {
@@ -378,10 +391,13 @@ int Convert(const Options& options) {
 }
 
 // "FILE:LINE: why: 'line'", as compilers and GNU tools report a place in a
-// file, so that editors can jump to it.
+// file, so that editors can jump to it. The line's control characters are
+// escaped like the name's: the terminal must show them, not obey them.
 void AppendFinding(std::string& out, std::string_view name, const LineFinding& finding) {
     out.append(name).append(":").append(std::to_string(finding.line_number)).append(": ");
-    out.append(ProblemText(finding.problem)).append(": '").append(finding.line).append("'\n");
+    out.append(ProblemText(finding.problem)).append(": '");
+    AppendShown(out, finding.line);
+    out.append("'\n");
 }
 
 // Lists the findings of one input on standard output as its lines come.
@@ -400,6 +416,8 @@ class CheckingSink : public BlockSink {
     }
 
     bool Waiting() override { return true; }  // each block's findings are out already
+
+    void Notice(const std::string& message) override { Complain(name_ + ": " + message); }
 
     bool Found() const { return found_; }
     bool ReaderGone() const { return reader_gone_; }
@@ -435,7 +453,7 @@ int Check(const std::vector<std::string>& files, const LineConversion& conversio
     const bool listed =
         StreamEachFile(files, read_failed, [&](const std::string& file, InputFileSource& source) {
             CheckingSink sink(InputName(file), conversion);
-            const StreamEnd end = StreamBatchText(source, sink, kStreamPieceSize, file == "-");
+            const StreamEnd end = StreamBatchText(source, sink);
             found = found || sink.Found();
             reader_gone = sink.ReaderGone();
             return end;
@@ -458,9 +476,33 @@ int PrintText(std::string_view text) {
     return kExitFailure;
 }
 
+int Run(const std::vector<std::string>& args);
+
 }  // namespace
 
+// Running out of memory, or any other failure the system reports by an
+// exception, ends the conversion with a message instead of an abort: the
+// output objects are unwound on the way here, so a temporary file is
+// removed and the target of -o stays as it was.
 int RunConverter(const std::vector<std::string>& args) {
+    try {
+        return Run(args);
+    } catch (const std::bad_alloc&) {
+        ReportOutOfMemory();
+    } catch (const std::exception& failure) {
+        Complain(failure.what());
+    }
+    return kExitFailure;
+}
+
+void ReportOutOfMemory() {
+    // Without building a string: there may be no memory for one.
+    (void)WriteAllToDescriptor(kStandardError, "velmora-convert: out of memory\n");
+}
+
+namespace {
+
+int Run(const std::vector<std::string>& args) {
     Options options;
     const std::optional<Request> request = ParseArguments(args, options);
     if (!request) {
@@ -480,5 +522,7 @@ int RunConverter(const std::vector<std::string>& args) {
     }
     return Convert(options);
 }
+
+}  // namespace
 
 }  // namespace velmora

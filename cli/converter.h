@@ -20,6 +20,11 @@ inline constexpr std::string_view kConverterName = "velmora-convert";
 // exit code (0 success, 1 a file could not be read or the output not written,
 // 2 bad usage). The caller should ignore SIGPIPE first, so that a closed pipe
 // is reported as a failed write instead of ending the process silently.
+// Running out of memory is reported ("out of memory") with exit code 1.
 int RunConverter(const std::vector<std::string>& args);
+
+// Says "velmora-convert: out of memory" on standard error, without needing
+// any memory to say it.
+void ReportOutOfMemory();
 
 }  // namespace velmora

@@ -1,4 +1,5 @@
 #include <csignal>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,7 @@ std::vector<std::string> WideArguments(int argc, char** argv) {
 }  // namespace
 #endif
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
     // Before anything is opened: a closed standard input or output must not
     // lend its number to the first file the converter opens.
     velmora::KeepStandardDescriptorsApart();
@@ -62,4 +63,8 @@ int main(int argc, char** argv) {
     // the output.
     velmora::FailWritesBeyondFileSizeLimit();
     return velmora::RunConverter(args);
+} catch (const std::bad_alloc&) {
+    // Not even the arguments could be copied.
+    velmora::ReportOutOfMemory();
+    return 1;
 }

@@ -1,9 +1,12 @@
 #include "cli/stream_convert.h"
 
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
+#include <utility>
 
 #include "text/lines.h"
 
@@ -59,10 +62,14 @@ class BlockWorker {
     }
 
     // Waits for the block's results; they stay valid until the next Start.
+    // What the worker threw (std::bad_alloc) is thrown here instead.
     std::string_view Wait() {
         std::unique_lock lock(mutex_);
         wake_.wait(lock, [this] { return job_.state == State::kDone; });
         job_.state = State::kIdle;
+        if (job_.failure != nullptr) {
+            std::rethrow_exception(std::exchange(job_.failure, nullptr));
+        }
         return job_.results;
     }
 
@@ -76,6 +83,7 @@ class BlockWorker {
         std::string utf8_storage;
         BlockEncoding encoding = BlockEncoding::kGbk;
         State state = State::kIdle;
+        std::exception_ptr failure;  // what the conversion threw
     };
 
     void Run() {
@@ -88,10 +96,16 @@ class BlockWorker {
             // The reading thread touches the job only through Start and Wait,
             // which wait for the state: the conversion needs no lock.
             lock.unlock();
-            PrepareResults(job_.results, job_.block.size());
-            AppendOutputLinesOf(job_.results,
-                                GbkTextOfBlock(job_.block, job_.encoding, job_.utf8_storage),
-                                conversion_);
+            // An exception must not leave the thread, which would end the
+            // process: it goes to the reading thread with the results.
+            try {
+                PrepareResults(job_.results, job_.block.size());
+                AppendOutputLinesOf(job_.results,
+                                    GbkTextOfBlock(job_.block, job_.encoding, job_.utf8_storage),
+                                    conversion_);
+            } catch (...) {
+                job_.failure = std::current_exception();
+            }
             lock.lock();
             job_.state = State::kDone;
             wake_.notify_all();
@@ -113,6 +127,12 @@ class BlockWorker {
 // other block itself, its reads and writes held the other core idle for a
 // third of the time.
 class ConvertingSink : public BlockSink {
+    // A worker and whether it holds a block whose results are not out yet.
+    struct Turn {
+        std::unique_ptr<BlockWorker> worker;
+        bool busy = false;
+    };
+
   public:
     ConvertingSink(ResultsOutput& output, const LineConversion& conversion,
                    const ConvertSettings& settings)
@@ -120,18 +140,20 @@ class ConvertingSink : public BlockSink {
 
     bool Lines(std::string_view block, BlockEncoding encoding) override {
         converted_ += block.size();
-        if (!settings_.parallel || converted_ <= settings_.parallel_after ||
-            block.size() < settings_.parallel_block) {
+        // A block of one long line is converted here, where it is not
+        // copied: a worker would copy it whole.
+        if (!parallel_ || converted_ <= settings_.parallel_after ||
+            block.size() < settings_.parallel_block || block.size() > 2 * settings_.piece_size) {
             return Finish() && ConvertHere(block, encoding);
         }
         // The worker whose turn it is has the block before last, if any:
         // those results go out first, and the other worker's block after
         // them at the next turn, which keeps the input's order.
         Turn& turn = turns_[next_];
-        next_ = 1 - next_;
-        if (turn.worker == nullptr) {
-            turn.worker = std::make_unique<BlockWorker>(conversion_);
+        if (turn.worker == nullptr && !StartWorker(turn)) {
+            return Finish() && ConvertHere(block, encoding);
         }
+        next_ = 1 - next_;
         if (turn.busy && !output_.PutResults(turn.worker->Wait())) {
             turn.busy = false;
             return false;
@@ -142,6 +164,12 @@ class ConvertingSink : public BlockSink {
     }
 
     bool Waiting() override { return Finish() && output_.Flush(); }
+
+    void Notice(const std::string& message) override {
+        if (settings_.notice) {
+            settings_.notice(message);
+        }
+    }
 
     // Writes the results still being made, in input order: the older block
     // is the one of the worker whose turn comes next.
@@ -160,6 +188,19 @@ class ConvertingSink : public BlockSink {
     }
 
   private:
+    // Starts the worker of a turn; false when the system cannot start a
+    // thread (too many, or no memory for its stack): the conversion then
+    // goes on in this thread alone.
+    bool StartWorker(Turn& turn) {
+        try {
+            turn.worker = std::make_unique<BlockWorker>(conversion_);
+            return true;
+        } catch (const std::system_error&) {
+            parallel_ = false;
+            return false;
+        }
+    }
+
     // Line by line into a small buffer that goes to the output whenever it
     // fills, and at the block's end; a huge line goes on without being
     // copied.
@@ -199,15 +240,10 @@ class ConvertingSink : public BlockSink {
         std::string results;
     };
 
-    // A worker and whether it holds a block whose results are not out yet.
-    struct Turn {
-        std::unique_ptr<BlockWorker> worker;
-        bool busy = false;
-    };
-
     ResultsOutput& output_;
     const LineConversion& conversion_;
     const ConvertSettings settings_;
+    bool parallel_ = settings_.parallel;
     Here here_;
     std::size_t converted_ = 0;
     Turn turns_[2];
@@ -217,10 +253,11 @@ class ConvertingSink : public BlockSink {
 }  // namespace
 
 StreamEnd ConvertBatchStream(ByteSource& source, ResultsOutput& output,
-                             const LineConversion& conversion, const ConvertSettings& settings,
-                             bool drain_after_text) {
+                             const LineConversion& conversion, const ConvertSettings& settings) {
     ConvertingSink sink(output, conversion, settings);
-    const StreamEnd end = StreamBatchText(source, sink, settings.piece_size, drain_after_text);
+    const StreamEnd end = StreamBatchText(
+        source, sink,
+        {.piece_size = settings.piece_size, .held_in_memory = settings.held_in_memory});
     // Whatever stopped the reading, the blocks converted so far go out.
     const bool finished = sink.Finish();
     return end == StreamEnd::kDone && !finished ? StreamEnd::kSinkStopped : end;

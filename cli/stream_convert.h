@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -34,13 +35,19 @@ struct ConvertSettings {
     // the reading thread: handing it over would cost more than it saves.
     std::size_t parallel_block = std::size_t{32} << 10;
     bool parallel = true;
+    // How much of a text from a pipe is held in memory until its encoding
+    // is known (see StreamLimits).
+    std::size_t held_in_memory = kHeldInMemory;
+    // Told what the user should hear about (BlockSink::Notice).
+    std::function<void(const std::string&)> notice = {};
 };
 
 // Converts the text of one batch file into output, each line as conversion
-// says. The results are the same bytes whatever the settings.
+// says. The results are the same bytes whatever the settings. When a second
+// thread cannot be started, the conversion goes on in this one; running out
+// of memory throws std::bad_alloc, here or from a worker's block.
 StreamEnd ConvertBatchStream(ByteSource& source, ResultsOutput& output,
-                             const LineConversion& conversion, const ConvertSettings& settings,
-                             bool drain_after_text);
+                             const LineConversion& conversion, const ConvertSettings& settings);
 
 // An InputFile as a ByteSource; the reason of a failure is kept.
 class InputFileSource : public ByteSource {

@@ -1,10 +1,13 @@
 #include "convert/batch_stream.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "convert/batch_text.h"
 #include "convert/utf8_text.h"
+#include "io/unnamed_file.h"
 #include "text/lines.h"
 
 namespace velmora {
@@ -38,38 +41,87 @@ bool IsLineEndLf(std::string_view text, std::size_t pos) {
     return run % 2 == 0;
 }
 
+// The end of the first line end at or after from in text (which starts at
+// a line's start), or npos when there is none: every LF in valid UTF-8,
+// IsLineEndLf's in GBK.
+std::size_t EndOfNextLine(std::string_view text, std::size_t from, bool utf8) {
+    for (std::size_t lf = text.find('\n', from); lf != std::string_view::npos;
+         lf = text.find('\n', lf + 1)) {
+        if (utf8 || IsLineEndLf(text, lf)) {
+            return lf + 1;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// The last LF in text before before and at or after from, or npos: only that
+// stretch is searched, so a long line is searched once whatever the number of
+// reads it takes to arrive.
+std::size_t LastLfIn(std::string_view text, std::size_t from, std::size_t before) {
+    const std::size_t lf = text.substr(from, before - from).rfind('\n');
+    return lf == std::string_view::npos ? lf : from + lf;
+}
+
+// A buffer of bytes that grows by realloc: a large block is then moved by
+// remapping its pages instead of copying them, so a text held whole takes
+// about its own size, not twice that while it grows.
+class GrowingBuffer {
+  public:
+    GrowingBuffer() = default;
+    ~GrowingBuffer() { std::free(data_); }
+    GrowingBuffer(const GrowingBuffer&) = delete;
+    GrowingBuffer& operator=(const GrowingBuffer&) = delete;
+
+    char* data() const { return data_; }
+    std::size_t capacity() const { return capacity_; }
+
+    // Throws std::bad_alloc when the memory cannot be had.
+    void Grow(std::size_t capacity) {
+        void* grown = std::realloc(data_, capacity);
+        if (grown == nullptr) {
+            throw std::bad_alloc();
+        }
+        data_ = static_cast<char*>(grown);
+        capacity_ = capacity;
+    }
+
+  private:
+    char* data_ = nullptr;
+    std::size_t capacity_ = 0;
+};
+
 // Reads a source in pieces into one growing buffer, hands on each block of
 // whole lines as soon as it is complete and keeps the unfinished last line.
 class TextStreamer {
   public:
-    TextStreamer(ByteSource& source, BlockSink& sink, std::size_t piece_size, bool drain)
+    TextStreamer(ByteSource& source, BlockSink& sink, const StreamLimits& limits)
         : source_(source),
           sink_(sink),
-          piece_size_(std::max<std::size_t>(piece_size, 1)),
-          drain_(drain) {}
+          piece_size_(std::max<std::size_t>(limits.piece_size, 1)),
+          held_in_memory_(limits.held_in_memory) {}
 
     StreamEnd Run() {
-        while (!text_ended_) {
-            const long long asked = static_cast<long long>(piece_size_);
-            const long long got = ReadPiece();
+        while (MoreToCome()) {
+            bool waited_for = false;
+            const long long got = ReadPiece(waited_for);
             if (got < 0) {
                 return StreamEnd::kReadFailed;
             }
             if (!TakeByteOrderMark()) {
                 continue;
             }
-            if (!DecideEncoding()) {
+            if (!DecideEncoding() || !HoldAside()) {
                 return StreamEnd::kReadFailed;
             }
             if (mode_ != Mode::kHolding && !HandOnWholeLines()) {
                 return StreamEnd::kSinkStopped;
             }
             // Lines that are done go out before the converter waits for more.
-            if (!text_ended_ && got < asked && !source_.ReadyNow() && !sink_.Waiting()) {
+            if (waited_for && MoreToCome() && !source_.ReadyNow() && !sink_.Waiting()) {
                 return StreamEnd::kSinkStopped;
             }
         }
-        return DrainRest() ? StreamEnd::kDone : StreamEnd::kReadFailed;
+        return StreamEnd::kDone;
     }
 
   private:
@@ -80,42 +132,57 @@ class TextStreamer {
         kHolding,  // a high byte came from a source that cannot seek: wait
     };
 
-    std::string_view Text() const { return {buffer_.get(), size_}; }
+    std::string_view Text() const { return {buffer_.data(), size_}; }
+
+    // Whether more text may come: from the source, until its end or its
+    // first NUL, or from the held text in the temporary file.
+    bool MoreToCome() const { return !source_ended_ || replaying_; }
 
     // Room for one more piece behind what the buffer holds; a line longer
     // than the pieces makes the buffer grow.
     void MakeRoom() {
-        if (capacity_ - size_ >= piece_size_) {
+        if (buffer_.capacity() - size_ >= piece_size_) {
             return;
         }
         // The first time, a little more than a piece: the unfinished line
         // carried over to the next read then fits without growing.
-        const std::size_t capacity =
-            std::max(2 * capacity_, size_ + piece_size_ + piece_size_ / 16);
-        auto grown = std::make_unique_for_overwrite<char[]>(capacity);
-        if (size_ > 0) {
-            std::memcpy(grown.get(), buffer_.get(), size_);
-        }
-        buffer_ = std::move(grown);
-        capacity_ = capacity;
+        buffer_.Grow(std::max(2 * buffer_.capacity(), size_ + piece_size_ + piece_size_ / 16));
     }
 
-    // One read of up to a piece: the bytes read (NUL and after not counted),
-    // -1 when the source failed. The text ends at the input's end and at the
-    // first NUL.
-    long long ReadPiece() {
+    // One read of up to a piece, from the held text while it is read back,
+    // else from the source: the bytes read (NUL and after not counted), -1
+    // when either failed. waited_for tells that the read was the source's
+    // and came back short, so that the source may have to be waited for.
+    long long ReadPiece(bool& waited_for) {
         MakeRoom();
-        const long long got = source_.Read(buffer_.get() + size_, piece_size_);
+        char* const end = buffer_.data() + size_;
+        if (replaying_) {
+            std::string error;
+            const long long got = held_.Read(end, piece_size_, error);
+            if (got != 0) {
+                size_ += got > 0 ? static_cast<std::size_t>(got) : 0;
+                if (got < 0) {
+                    sink_.Notice(error);
+                }
+                return got;
+            }
+            held_.Close();
+            replaying_ = false;
+            if (source_ended_) {
+                return 0;
+            }
+        }
+        const long long got = source_.Read(end, piece_size_);
+        waited_for = got >= 0 && static_cast<std::size_t>(got) < piece_size_;
         if (got <= 0) {
-            text_ended_ = got == 0;
+            source_ended_ = got == 0;
             return got;
         }
         const auto count = static_cast<std::size_t>(got);
-        const void* nul = std::memchr(buffer_.get() + size_, '\0', count);
+        const void* nul = std::memchr(end, '\0', count);
         if (nul != nullptr) {
-            text_ended_ = true;
-            nul_seen_ = true;
-            size_ = static_cast<std::size_t>(static_cast<const char*>(nul) - buffer_.get());
+            source_ended_ = true;  // nothing behind it is read
+            size_ = static_cast<std::size_t>(static_cast<const char*>(nul) - buffer_.data());
         } else {
             size_ += count;
         }
@@ -129,7 +196,7 @@ class TextStreamer {
             return true;
         }
         const std::string_view text = Text();
-        if (!text_ended_ && text.size() < kByteOrderMark.size() &&
+        if (MoreToCome() && text.size() < kByteOrderMark.size() &&
             kByteOrderMark.starts_with(text)) {
             return false;
         }
@@ -150,7 +217,7 @@ class TextStreamer {
                 return true;
             }
             mode_ = Mode::kHolding;
-            if (source_.Seekable() && !text_ended_) {
+            if (source_.Seekable() && MoreToCome()) {
                 if (validity_.Feed(Text().substr(high)) && !ReadAheadForValidity()) {
                     return false;
                 }
@@ -164,7 +231,7 @@ class TextStreamer {
             scanned_ = size_;
             if (!may_be_utf8) {
                 mode_ = Mode::kGbk;
-            } else if (text_ended_) {
+            } else if (!MoreToCome()) {
                 mode_ = validity_.Valid() ? Mode::kUtf8 : Mode::kGbk;
             }
         }
@@ -193,25 +260,59 @@ class TextStreamer {
         return source_.SeekTo(resume);
     }
 
-    // Hands on the lines that are complete (all of them once the text has
-    // ended) and keeps the rest; false when the sink stopped. Only the bytes
-    // read since the last call can hold a new line end, so a line longer
-    // than the pieces is not searched again with every read.
-    bool HandOnWholeLines() {
-        const std::string_view text = Text();
-        std::size_t end = text.size();
-        if (!text_ended_) {
-            end = mode_ == Mode::kUtf8 ? EndOfLastUtf8Line(text, searched_)
-                                       : EndOfLastGbkLine(text, searched_);
+    // While the encoding is not known, a held text beyond the memory limit
+    // goes to the temporary file, and once it is known, whatever the file
+    // holds is read back from its start, ahead of the source. false when
+    // the file failed.
+    bool HoldAside() {
+        std::string error;
+        if (mode_ == Mode::kHolding && !held_.IsOpen() && size_ > held_in_memory_ &&
+            !no_file_for_held_text_ && !held_.Create(error)) {
+            no_file_for_held_text_ = true;
+            sink_.Notice(error + "; the text is held in memory");
         }
-        searched_ = text.size();
-        if (end == 0) {
+        if (!held_.IsOpen() || replaying_) {
             return true;
         }
-        const BlockEncoding encoding =
-            mode_ == Mode::kUtf8 ? BlockEncoding::kUtf8 : BlockEncoding::kGbk;
-        if (!sink_.Lines(text.substr(0, end), encoding)) {
+        if (!held_.Append(Text(), error)) {
+            sink_.Notice(error);
             return false;
+        }
+        DropFront(size_);
+        if (mode_ == Mode::kHolding) {
+            return true;
+        }
+        if (!held_.Rewind()) {
+            sink_.Notice("cannot read a temporary file back");
+            return false;
+        }
+        replaying_ = true;
+        return true;
+    }
+
+    // Hands on the lines that are complete (all of them once the text has
+    // ended) and keeps the rest; false when the sink stopped.
+    bool HandOnWholeLines() {
+        const std::string_view text = Text();
+        const bool utf8 = mode_ == Mode::kUtf8;
+        std::size_t end = text.size();
+        if (MoreToCome()) {
+            end = utf8 ? EndOfLastUtf8Line(text, searched_) : EndOfLastGbkLine(text, searched_);
+        }
+        searched_ = text.size();
+        const BlockEncoding encoding = utf8 ? BlockEncoding::kUtf8 : BlockEncoding::kGbk;
+        // A text held in memory goes on in blocks of about a piece, so that
+        // the converting threads copy no more than a piece each.
+        std::size_t start = 0;
+        while (start < end) {
+            std::size_t cut = end;
+            if (end - start > 2 * piece_size_) {
+                cut = std::min(end, EndOfNextLine(text, start + piece_size_ - 1, utf8));
+            }
+            if (!sink_.Lines(text.substr(start, cut - start), encoding)) {
+                return false;
+            }
+            start = cut;
         }
         DropFront(end);
         return true;
@@ -219,38 +320,25 @@ class TextStreamer {
 
     // In valid UTF-8 every LF ends a line (a CR in front of it with it).
     static std::size_t EndOfLastUtf8Line(std::string_view text, std::size_t from) {
-        const std::size_t lf = text.rfind('\n');
-        return lf == std::string_view::npos || lf < from ? 0 : lf + 1;
+        const std::size_t lf = LastLfIn(text, from, text.size());
+        return lf == std::string_view::npos ? 0 : lf + 1;
     }
 
     void DropFront(std::size_t count) {
         if (count == 0) {
             return;
         }
-        std::memmove(buffer_.get(), buffer_.get() + count, size_ - count);
+        std::memmove(buffer_.data(), buffer_.data() + count, size_ - count);
         size_ -= count;
-        scanned_ = std::min(scanned_, size_);
-        searched_ = std::min(searched_, size_);
-    }
-
-    // Reads what follows a NUL to the input's end, when asked to.
-    bool DrainRest() {
-        if (!drain_ || !nul_seen_) {
-            return true;
-        }
-        MakeRoom();
-        long long got;
-        while ((got = source_.Read(buffer_.get(), capacity_)) > 0) {
-        }
-        return got == 0;
+        scanned_ = scanned_ > count ? scanned_ - count : 0;
+        searched_ = searched_ > count ? searched_ - count : 0;
     }
 
     ByteSource& source_;
     BlockSink& sink_;
     const std::size_t piece_size_;
-    const bool drain_;
-    std::unique_ptr<char[]> buffer_;
-    std::size_t capacity_ = 0;
+    const std::size_t held_in_memory_;
+    GrowingBuffer buffer_;
     std::size_t size_ = 0;
     // How much of the buffer has been looked at for the encoding, and for
     // line ends.
@@ -258,9 +346,13 @@ class TextStreamer {
     std::size_t searched_ = 0;
     Mode mode_ = Mode::kAscii;
     Utf8Validity validity_;
+    // The held text that went to the temporary file, and whether it is
+    // being read back.
+    UnnamedTemporaryFile held_;
+    bool replaying_ = false;
+    bool no_file_for_held_text_ = false;
     bool at_start_ = true;
-    bool text_ended_ = false;
-    bool nul_seen_ = false;
+    bool source_ended_ = false;
 };
 
 }  // namespace
@@ -268,8 +360,8 @@ class TextStreamer {
 std::size_t EndOfLastGbkLine(std::string_view text, std::size_t from) {
     std::size_t before = text.size();
     while (before > from) {
-        const std::size_t lf = text.rfind('\n', before - 1);
-        if (lf == std::string_view::npos || lf < from) {
+        const std::size_t lf = LastLfIn(text, from, before);
+        if (lf == std::string_view::npos) {
             return 0;
         }
         if (IsLineEndLf(text, lf)) {
@@ -290,9 +382,8 @@ std::string_view GbkTextOfBlock(std::string_view block, BlockEncoding encoding,
     return storage;
 }
 
-StreamEnd StreamBatchText(ByteSource& source, BlockSink& sink, std::size_t piece_size,
-                          bool drain_after_text) {
-    return TextStreamer(source, sink, piece_size, drain_after_text).Run();
+StreamEnd StreamBatchText(ByteSource& source, BlockSink& sink, const StreamLimits& limits) {
+    return TextStreamer(source, sink, limits).Run();
 }
 
 }  // namespace velmora

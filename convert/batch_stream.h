@@ -12,7 +12,11 @@
 // its first byte above 0x7F the rest of the text decides; a source that can
 // seek is read ahead to the text's end (or its first fault) and set back,
 // while from a pipe the text is held from that line on until a fault shows
-// (GBK) or the text ends (UTF-8).
+// (GBK) or the text ends (UTF-8). A held text larger than a few megabytes
+// goes to an unnamed temporary file and is read back from there once its
+// encoding is known, so that memory stays bounded whatever the pipe holds.
+//
+// The text ends at its first NUL: nothing behind it is read.
 #pragma once
 
 #include <cstddef>
@@ -49,6 +53,10 @@ class BlockSink {
     virtual bool Lines(std::string_view block, BlockEncoding encoding) = 0;
     // The input has to be waited for: pass on everything done so far.
     virtual bool Waiting() = 0;
+    // Something the user should hear about that does not stop the reading
+    // (no temporary file could be made for a held text), or the reason why
+    // it stopped when the source's own error does not say it.
+    virtual void Notice(const std::string& /*message*/) {}
 };
 
 // The GBK text of a block: the block itself, or its conversion in storage.
@@ -65,12 +73,20 @@ enum class StreamEnd {
 // buffers of both threads stay within a few megabytes.
 inline constexpr std::size_t kStreamPieceSize = std::size_t{512} << 10;
 
-// Reads the source to the end of its text in reads of piece_size bytes and
-// hands the text's lines to sink. With drain_after_text, the bytes behind
-// the first NUL are read and dropped, so that the source is at its end
-// afterwards (standard input read twice gives nothing the second time).
-StreamEnd StreamBatchText(ByteSource& source, BlockSink& sink,
-                          std::size_t piece_size = kStreamPieceSize, bool drain_after_text = false);
+// How much of a text from a pipe is held in memory while its encoding is
+// not known yet; beyond it the text goes to an unnamed temporary file.
+inline constexpr std::size_t kHeldInMemory = std::size_t{4} << 20;
+
+struct StreamLimits {
+    std::size_t piece_size = kStreamPieceSize;  // the size of each read
+    std::size_t held_in_memory = kHeldInMemory;
+};
+
+// Reads the source to the end of its text in reads of a piece each and
+// hands the text's lines to sink, in blocks of about a piece each (a longer
+// line is a block of its own). Where no temporary file can be made, the
+// sink hears why and the held text stays in memory.
+StreamEnd StreamBatchText(ByteSource& source, BlockSink& sink, const StreamLimits& limits = {});
 
 // The end of the last line end in text whose LF lies at or after from (0
 // when there is none), where text starts at the start of a line of the

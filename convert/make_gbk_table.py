@@ -20,13 +20,16 @@ import sys
 CODES_PER_LINE = 10
 
 # Default-ignorable format characters of the BMP that ICU's GBK encoder drops
-# (soft hyphen, zero-width and direction marks, variation selectors, ...); it
-# replaces U+FEFF like any other missing character, so that one is not here.
+# (soft hyphen, zero-width and direction marks, variation selectors, ...).
+# U+FEFF, the byte-order mark, is dropped too, wherever it stands: files that
+# an editor saved with one and that were then joined (cat a.txt b.txt) hold
+# it at the start of each part, where a "?" would make the angle behind it
+# read as 0. ICU replaces it; the window's encoder takes it out first.
 DROPPED_RANGES = [
     (0x00AD, 0x00AD), (0x034F, 0x034F), (0x061C, 0x061C), (0x115F, 0x1160),
     (0x17B4, 0x17B5), (0x180B, 0x180F), (0x200B, 0x200F), (0x202A, 0x202E),
-    (0x2060, 0x206F), (0x3164, 0x3164), (0xFE00, 0xFE0F), (0xFFA0, 0xFFA0),
-    (0xFFF0, 0xFFF8),
+    (0x2060, 0x206F), (0x3164, 0x3164), (0xFE00, 0xFE0F), (0xFEFF, 0xFEFF),
+    (0xFFA0, 0xFFA0), (0xFFF0, 0xFFF8),
 ]
 DROPPED = 0
 

@@ -158,11 +158,14 @@ std::string StreamedInTinyPieces(std::string_view bytes, bool two_threads) {
     MemorySource source(bytes, 1 + bytes.size() % 7, bytes.size() % 2 == 0);
     MemoryOutput output;
     velmora::ConvertSettings settings{.piece_size = piece, .parallel = two_threads};
+    // A text held until its encoding is known goes to a temporary file
+    // after a few bytes, so that reading it back is tried as well.
+    settings.held_in_memory = bytes.size() % 5;
     if (two_threads) {
         settings.parallel_after = 0;
         settings.parallel_block = 1;
     }
-    if (velmora::ConvertBatchStream(source, output, kConversion, settings, false) !=
+    if (velmora::ConvertBatchStream(source, output, kConversion, settings) !=
         velmora::StreamEnd::kDone) {
         Fail("the streaming conversion did not finish");
     }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "io/files.h"
+#include "io/in_place_posix.h"
 #include "io/leftovers_posix.h"
 #include "io/paths.h"
 #include "io/system_files.h"
@@ -38,31 +39,37 @@ void CloseIfOpen(int& fd) {
     }
 }
 
-// Opens a directory for the *at calls, relative to base. Read access lets
-// the directory be synced and listed; a folder that may be written but not
-// read (a drop box) is still usable through an O_PATH descriptor.
-int OpenDirectory(int base, const std::string& path) {
-    const char* name = path.empty() ? "." : path.c_str();
+// Opens the directory called name in base for the *at calls, never through
+// a link: the caller has judged and followed every link itself. Read access
+// lets the directory be synced and listed; a folder that may be written but
+// not read (a drop box), or only passed through, is still usable through an
+// O_PATH descriptor.
+int OpenDirectory(int base, const char* name) {
+    constexpr int kFlags = O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     int fd;
     do {
-        fd = ::openat(base, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        fd = ::openat(base, name, O_RDONLY | kFlags);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0 && errno == EACCES) {
-        fd = ::openat(base, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+        fd = ::openat(base, name, O_PATH | kFlags);
     }
     return fd;
 }
 
 // The rule the system's protected_symlinks applies when it opens a path: in
-// a folder that is sticky and writable by all, a link is followed only when
-// it belongs to the one who follows it or to the folder's owner. Anybody
-// else could have put it there to aim someone's save at their own files.
+// a folder that is sticky and that others may write to, a link is followed
+// only when it belongs to the one who follows it or to the folder's owner.
+// Anybody else could have put it there to aim someone's save at their own
+// files. A sticky folder that only a group may write to (a team's shared
+// folder, mode 1775) is shared as well, though the system's rule leaves it
+// out.
 bool IsPlantedLink(int directory_fd, const struct stat& link) {
     struct stat folder {};
     if (::fstat(directory_fd, &folder) != 0) {
         return true;  // nothing known about the folder: not followed
     }
-    const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+    const bool shared =
+        (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & (S_IWOTH | S_IWGRP)) != 0;
     return shared && link.st_uid != ::geteuid() && link.st_uid != folder.st_uid;
 }
 
@@ -96,6 +103,11 @@ bool ReachableThroughProc(int fd, std::string& proc_path) {
            through_proc.st_ino == direct.st_ino && through_proc.st_dev == direct.st_dev;
 }
 
+// Whether new files can be made in the directory, for this process.
+bool FolderWritable(int directory_fd) {
+    return ::faccessat(directory_fd, ".", W_OK | X_OK, AT_EACCESS) == 0;
+}
+
 constexpr const char* kPlantedLink =
     "refusing to follow a link planted by another user in a shared folder";
 
@@ -115,6 +127,10 @@ class PosixTemporaryFile final : public TemporaryFile {
     const std::string& Name() const { return name_; }
 
   private:
+    bool WalkToLastPart(std::string_view path, std::string& last, int& links);
+    bool StepInto(const std::string& name, int& links);
+    bool FollowLink(const std::string& name, const struct stat& link, std::string& last,
+                    int& links);
     bool CreateUnnamed(mode_t mode);
     bool CreateNamed(mode_t mode);
     bool NameTheUnnamed();
@@ -134,45 +150,105 @@ class PosixTemporaryFile final : public TemporaryFile {
     bool unnamed_ = false;
 };
 
-// Opens the target's directory and follows links at the last part of the
-// path, one at a time, each relative to the directory it lies in. Saving
-// through a symbolic link updates the file it points to and keeps the link,
-// as writing the file in place would; a missing file at the end of a link
-// is created there.
+// Finds the directory the target is finally written in and its name there,
+// walking the path one folder at a time and judging every link on the way
+// where it lies, the folders' links as well as the last part's: a link that
+// another user planted in a shared folder must not lead the save anywhere,
+// whether it stands for the file or for a folder on its path. Saving through
+// a link to the file updates the file it points to and keeps the link, as
+// writing the file in place would; a missing file at the end of a link is
+// created there.
 bool PosixTemporaryFile::FindPlace(const std::string& target) {
-    directory_fd_ = OpenDirectory(AT_FDCWD, DirectoryPrefix(target));
+    directory_fd_ = OpenDirectory(AT_FDCWD, ".");
     if (directory_fd_ < 0) {
         return Fail("cannot create", errno);
     }
-    name_ = LastPart(target);
-    for (int links = 0;; ++links) {
+    int links = 0;
+    if (!WalkToLastPart(target, name_, links)) {
+        return false;
+    }
+    for (;;) {
         struct stat info {};
         if (::fstatat(directory_fd_, name_.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISLNK(info.st_mode)) {
             return true;  // a missing name is created, other failures show next
         }
-        if (links == kMaxLinks) {
-            return Fail("cannot create", ELOOP);
-        }
-        if (IsPlantedLink(directory_fd_, info)) {
-            error_ = kPlantedLink;
+        std::string last;
+        if (!FollowLink(name_, info, last, links)) {
             return false;
         }
-        std::string content;
-        if (!ReadLinkAt(directory_fd_, name_, content)) {
-            return Fail("cannot create", errno);
-        }
-        // An absolute link starts from the root; a relative one from the
-        // directory the link lies in, which directory_fd_ still holds.
-        const int next = OpenDirectory(content.starts_with('/') ? AT_FDCWD : directory_fd_,
-                                       DirectoryPrefix(content));
-        if (next < 0) {
+        name_ = std::move(last);
+    }
+}
+
+// Steps into each folder of path in turn, from the open directory (from the
+// root for an absolute path), and gives the last part, which is not entered:
+// "." for a path that ends in a slash.
+bool PosixTemporaryFile::WalkToLastPart(std::string_view path, std::string& last, int& links) {
+    if (path.starts_with('/')) {
+        const int root = OpenDirectory(AT_FDCWD, "/");
+        if (root < 0) {
             return Fail("cannot create", errno);
         }
         ::close(directory_fd_);
-        directory_fd_ = next;
-        name_ = LastPart(content);
+        directory_fd_ = root;
     }
+    const std::string prefix = DirectoryPrefix(path);
+    std::string_view folders = prefix;
+    while (!folders.empty()) {
+        const std::size_t slash = folders.find('/');
+        const std::string_view part = folders.substr(0, slash);
+        folders.remove_prefix(slash == std::string_view::npos ? folders.size() : slash + 1);
+        if (!part.empty() && part != "." && !StepInto(std::string(part), links)) {
+            return false;
+        }
+    }
+    last = LastPart(path);
+    return true;
+}
+
+// Makes the folder called name in the open directory the open directory,
+// following it where it is a link.
+bool PosixTemporaryFile::StepInto(const std::string& name, int& links) {
+    struct stat info {};
+    if (::fstatat(directory_fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        return Fail("cannot create", errno);
+    }
+    if (S_ISLNK(info.st_mode)) {
+        std::string last;
+        return FollowLink(name, info, last, links) && StepInto(last, links);
+    }
+    // Opened without following: a folder that was swapped for a link since
+    // it was looked at fails here instead of being followed unjudged.
+    const int next = OpenDirectory(directory_fd_, name.c_str());
+    if (next < 0) {
+        return Fail("cannot create", errno);
+    }
+    ::close(directory_fd_);
+    directory_fd_ = next;
+    return true;
+}
+
+// Follows the link called name in the open directory, which link describes,
+// up to the last part of what it holds; false when it is planted, or one
+// link too many.
+bool PosixTemporaryFile::FollowLink(const std::string& name, const struct stat& link,
+                                    std::string& last, int& links) {
+    if (++links > kMaxLinks) {
+        return Fail("cannot create", ELOOP);
+    }
+    if (IsPlantedLink(directory_fd_, link)) {
+        error_ = kPlantedLink;
+        Remove();
+        return false;
+    }
+    std::string content;
+    if (!ReadLinkAt(directory_fd_, name, content)) {
+        return Fail("cannot create", errno);
+    }
+    // An absolute link starts from the root; a relative one from the folder
+    // the link lies in, which is still the open directory.
+    return WalkToLastPart(content, last, links);
 }
 
 // A new file gets the usual permissions (0666 less the umask); a replaced
@@ -278,11 +354,7 @@ bool PosixTemporaryFile::NameTheUnnamed() {
 }
 
 bool PosixTemporaryFile::MoveOverTarget() {
-    int synced;
-    do {
-        synced = ::fsync(fd_);
-    } while (synced != 0 && errno == EINTR);
-    if (synced != 0) {
+    if (!SyncToDisk(fd_)) {
         return Fail("flush failed", errno);
     }
     if (unnamed_ && !NameTheUnnamed()) {
@@ -335,13 +407,18 @@ long long WriteSome(int fd, std::string_view bytes) {
     return n;
 }
 
-std::unique_ptr<TemporaryFile> CreateTemporaryFile(const std::string& target, std::string& error) {
+std::unique_ptr<TemporaryFile> CreateTemporaryFile(const std::string& target, LockedFolder locked,
+                                                   std::string& error) {
     auto file = std::make_unique<PosixTemporaryFile>();
     mode_t mode = 0666;
     bool replacing = false;
     if (!file->FindPlace(target) || !file->CheckReplaceable(mode, replacing)) {
         error = file->Error();
         return nullptr;
+    }
+    if (locked == LockedFolder::kWriteInPlace && replacing &&
+        !FolderWritable(file->DirectoryDescriptor())) {
+        return OpenInPlace(file->DirectoryDescriptor(), file->Name(), error);
     }
     leftovers::RemoveClaimedFilesOnEndingSignals();
     leftovers::RemoveLeftoversOf(file->DirectoryDescriptor(), file->Name());

@@ -238,7 +238,10 @@ long long WriteSome(int fd, std::string_view bytes) {
     return _write(fd, bytes.data(), want);
 }
 
-std::unique_ptr<TemporaryFile> CreateTemporaryFile(const std::string& target, std::string& error) {
+// Writing in place (LockedFolder::kWriteInPlace) is for POSIX systems: here
+// the write fails like any other that cannot make its temporary file.
+std::unique_ptr<TemporaryFile> CreateTemporaryFile(const std::string& target,
+                                                   LockedFolder /*locked*/, std::string& error) {
     auto file = std::make_unique<Win32TemporaryFile>();
     if (!file->FindPlace(target) || !file->CheckReplaceable() || !file->Create()) {
         error = file->Error();

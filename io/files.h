@@ -60,18 +60,36 @@ bool WriteAllToDescriptor(int fd, std::string_view bytes);
 // writer installs that on its first Open, for each of them whose action is
 // still the default), and each Open removes such files that a dead process
 // of this user left beside the target. A target that is a symbolic link is
-// replaced through the link, except a link that someone else planted in a
-// shared folder (sticky and writable by all, like /tmp) and that belongs
-// neither to the user nor to the folder's owner: the system refuses to
-// follow such a link on open, and so does the writer, since following it
-// would let another user choose what the save overwrites.
+// replaced through the link, and links that stand for folders of the path
+// are followed, except a link that someone else planted in a shared folder
+// (sticky and writable by others, like /tmp or a team's folder of mode 1775)
+// and that belongs neither to the user nor to the folder's owner: following
+// it would let another user choose what the save overwrites. The path is
+// walked one folder at a time so that every link on it is judged where it
+// lies, whatever the system's own rule (protected_symlinks) says.
 //
 // On Windows the temporary file is marked to be deleted by the system from
 // the moment it exists, until the final move, so any end of the process
 // removes it; a link in the target's place is replaced, not followed.
+// What a writer does when the target's folder may not be written, so that
+// no temporary file can be made beside it, while the target itself exists
+// and may be written (a results file that an administrator prepared in a
+// folder the users may not change).
+enum class LockedFolder {
+    kFail,  // the write fails ("cannot create: permission denied")
+    // The target is overwritten in place, on POSIX systems: its old content
+    // is kept aside first (in an unnamed file of TemporaryFolder(), or in
+    // memory) and put back when any write, the flush or the final cut
+    // fails, or when the writer is abandoned. Not atomic: a process ended
+    // by a signal halfway leaves the target part new, part old, and a
+    // reader meanwhile sees it changing. On Windows the write fails as with
+    // kFail.
+    kWriteInPlace,
+};
+
 class AtomicFileWriter {
   public:
-    explicit AtomicFileWriter(std::string target);
+    explicit AtomicFileWriter(std::string target, LockedFolder locked = LockedFolder::kFail);
     ~AtomicFileWriter();  // abandons an uncommitted temporary file
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -91,6 +109,7 @@ class AtomicFileWriter {
     bool NotOpen();
 
     std::string target_;
+    LockedFolder locked_;
     std::string error_;
     // While open: the file the bytes go to, in the system's own way.
     std::unique_ptr<system_files::TemporaryFile> temporary_;

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "io/files.h"
+
 namespace velmora::system_files {
 
 inline constexpr const char* kTooLarge = "larger than 2 GiB";
@@ -44,6 +46,10 @@ long long RegularFileSize(int fd);
 long long PositionOf(int fd);
 bool SetPosition(int fd, long long position);
 
+// Creates an unnamed file in folder for reading and writing (see
+// unnamed_file.h): its descriptor, or -1 with the reason.
+int CreateUnnamedTemporaryFile(const std::string& folder, std::string& error);
+
 // One write of at most bytes.size() bytes, tried again when a signal
 // interrupts it: the count written, or -1 with errno set.
 long long WriteSome(int fd, std::string_view bytes);
@@ -77,8 +83,11 @@ class TemporaryFile {
 
 // Creates the temporary file for a target (not empty); nullptr with the
 // reason ("cannot create: ...", "cannot replace: ...") when the target may not
-// be replaced or no file can be made beside it.
-std::unique_ptr<TemporaryFile> CreateTemporaryFile(const std::string& target, std::string& error);
+// be replaced or no file can be made beside it. With locked set to
+// kWriteInPlace, a writable target in a folder that may not be written is
+// opened to be overwritten in place instead (POSIX).
+std::unique_ptr<TemporaryFile> CreateTemporaryFile(const std::string& target, LockedFolder locked,
+                                                   std::string& error);
 
 // A temporary file is named ".NAME.PID.N.tmp" beside a target called NAME:
 // the start of the target's name helps a person recognise a leftover (it is

@@ -51,7 +51,8 @@ std::string TemporaryName(std::string_view name, unsigned long process_id) {
 
 }  // namespace system_files
 
-AtomicFileWriter::AtomicFileWriter(std::string target) : target_(std::move(target)) {}
+AtomicFileWriter::AtomicFileWriter(std::string target, LockedFolder locked)
+    : target_(std::move(target)), locked_(locked) {}
 
 AtomicFileWriter::~AtomicFileWriter() = default;
 
@@ -65,7 +66,7 @@ bool AtomicFileWriter::Open() {
         error_ = "no file name";
         return false;
     }
-    temporary_ = system_files::CreateTemporaryFile(target_, error_);
+    temporary_ = system_files::CreateTemporaryFile(target_, locked_, error_);
     return temporary_ != nullptr;
 }
 

@@ -25,8 +25,16 @@ QString GbkToUnicode(std::string_view gbk) {
     return GbkDecoder().decode(QByteArrayView(gbk.data(), static_cast<qsizetype>(gbk.size())));
 }
 
+// The byte-order mark (U+FEFF, also the zero-width no-break space) is
+// invisible: the encoder would write it as "?", which ahead of an angle makes
+// it read as 0. It is dropped, like the other invisible format characters,
+// as the batch's UTF-8 reading drops it.
+constexpr char16_t kByteOrderMark = 0xFEFF;
+
 std::string UnicodeToGbk(const QString& text) {
-    const QByteArray bytes = GbkEncoder().encode(text);
+    const QByteArray bytes = text.contains(QChar(kByteOrderMark))
+                                 ? GbkEncoder().encode(QString(text).remove(QChar(kByteOrderMark)))
+                                 : GbkEncoder().encode(text);
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 

@@ -18,7 +18,9 @@ namespace velmora {
 QString GbkToUnicode(std::string_view gbk);
 
 // Encodes a typed or shown string as GBK. Characters that GBK lacks become
-// the encoder's substitute ("?"), so the result is always a usable Text.
+// the encoder's substitute ("?"), so the result is always a usable Text;
+// invisible format characters, the byte-order mark U+FEFF among them, are
+// dropped.
 std::string UnicodeToGbk(const QString& text);
 
 // One of the program's fixed UTF-8 texts, for a widget.

@@ -31,7 +31,7 @@ constexpr Qt::WindowFlags kOwnedFixedFrame = Qt::Dialog | Qt::CustomizeWindowHin
 bool SaveRowsTo(const std::string& path, const ReportModel& rows,
                 const LineConversion& conversion) {
     try {
-        AtomicFileWriter writer(path);
+        AtomicFileWriter writer(path, LockedFolder::kWriteInPlace);
         return writer.Open() &&
                PutRowsInPieces(rows, conversion,
                                [&writer](std::string_view piece) {

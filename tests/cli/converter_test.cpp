@@ -306,6 +306,36 @@ TEST_F(ConverterTest, CheckListsTheLinesThatAreNoPackedAngle) {
     EXPECT_NE(missing.err.find("missing.txt: "), std::string::npos) << missing.err;
 }
 
+// A line that the check quotes, and a file name in any message, reach a
+// terminal: their control characters are shown, not obeyed, so a line can
+// neither clear the screen, set the title, write the clipboard, nor move
+// back over its finding, and a name cannot forge one. The conversion's own
+// output stays the file's bytes.
+TEST_F(ConverterTest, ControlCharactersOfLinesAndNamesAreShownAsEscapes) {
+    const std::string line =
+        "30.6\x1B]52;c;cHduZWQ=\x07\x1B[2J\r123.456789 is fine\x7F\t\x01 \xC2\x9B"
+        "1m";
+    const std::string name = "book\x1B]0;title\x07\n:9: forged.txt";
+    Fixture(name, line + "\n");
+    const Result check = Run({"--check", name});
+    EXPECT_EQ(check.exit_code, 1);
+    const std::string shown_name = "book\\033]0;title\\007\\n:9: forged.txt";
+    const std::string shown_line =
+        "30.6\\033]52;c;cHduZWQ=\\007\\033[2J\\r123.456789 is fine\\x7f\\t\\001 "
+        "\\u009b1m";
+    EXPECT_EQ(check.out, shown_name + ":1: text after the number is ignored: '" + shown_line +
+                             "'\n" + shown_name +
+                             ":1: minutes of 60 or more, carried into the degrees: '" + shown_line +
+                             "'\n");
+
+    const Result missing = Run({name + "\r"});
+    EXPECT_EQ(missing.err, "velmora-convert: " + shown_name + "\\r: no such file or directory\n");
+    const Result converted = Run({name});
+    EXPECT_EQ(converted.exit_code, 0);
+    // The line as read, in GBK, where U+009B has become "?".
+    EXPECT_EQ(converted.out.substr(0, line.size() - 1), line.substr(0, line.size() - 4) + "?1m");
+}
+
 TEST_F(ConverterTest, HelpAndVersionGoToStandardOutput) {
     for (const char* option : {"-h", "--help"}) {
         const Result r = Run({option, "-x"});
@@ -389,6 +419,7 @@ TEST_F(ConverterTest, ClosedStreamsAndEmptyNamesAreReportedAsSuch) {
          "velmora-convert: standard output: is closed (the program was started "
          "without it)\n"},
         {" ''", "velmora-convert: '': no file has an empty name\n"},
+        {" -o '' -a 1", "velmora-convert: '': no file name\n"},
     };
     const std::string err = (dir_ / "err.txt").string();
     for (const auto& c : cases) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -189,6 +190,35 @@ TEST(HostileOutputs, LinkPlantedInASharedFolderIsNotFollowed) {
         EXPECT_TRUE(fs::is_symlink(output));
         EXPECT_EQ(Tree(shared.string()), std::vector<std::string>{output});
     }
+    // Nor is one that stands for a folder of the path.
+    WriteFile(settings, kPrevious);
+    const fs::path team = shared / "team";
+    fs::create_symlink(home, team);
+    ASSERT_EQ(::lchown(team.c_str(), testing::kOtherUser, testing::kOtherUser), 0);
+    const std::string through_folder = (team / ".bashrc").string();
+    const ChildResult result =
+        RunConverter({"-o", through_folder, input}, {.user = testing::kNobody});
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "velmora-convert: " + through_folder +
+                              ": refusing to follow a link planted by another user in a shared "
+                              "folder\n");
+    EXPECT_EQ(ReadFile(settings), kPrevious);
+    EXPECT_EQ(testing::Entries(home), std::set<std::string>{".bashrc"});
+}
+
+// The tests that run the converter as another user must work wherever the
+// checkout is, also in a folder that only its owner may enter.
+TEST(HostileOutputs, AnotherUserRunsTheConverterFromAFolderOnlyItsOwnerCanEnter) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "acting as another user needs root";
+    }
+    ScratchDirectory owners_only;  // mode 700, as made
+    const std::string program = (owners_only / "velmora-convert").string();
+    ASSERT_TRUE(fs::copy_file(VELMORA_CONVERT_EXE, program));
+    const ChildResult result = RunConverter(
+        {"-a", "1"}, {.sink = testing::Sink::kFile, .user = testing::kNobody, .program = program});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.out, "0.01745329251944\n");
 }
 
 // Whether the process has a file open in directory.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -50,7 +51,7 @@ std::string Streamed(std::string_view bytes, const ConvertSettings& settings, st
                      bool seekable, const LineConversion& conversion = {}) {
     MemorySource source(bytes, most, seekable);
     MemoryOutput output;
-    EXPECT_EQ(ConvertBatchStream(source, output, conversion, settings, false), StreamEnd::kDone);
+    EXPECT_EQ(ConvertBatchStream(source, output, conversion, settings), StreamEnd::kDone);
     return output.text;
 }
 
@@ -96,6 +97,67 @@ TEST(StreamConvert, EveryPieceSizeGivesTheWholeFileResults) {
                 EXPECT_EQ(Streamed(bytes, TwoThreads(piece), piece, seekable), expected);
             }
         }
+    }
+}
+
+// A text from a pipe that is held until its encoding is known goes to a
+// temporary file beyond its memory limit (here a few bytes) and is read
+// back from there; where no temporary file can be made, it stays in memory
+// and the user hears why. Either way the results are the whole file's.
+TEST(StreamConvert, AHeldTextGivesTheWholeFileResultsFromATemporaryFileOrMemory) {
+    std::vector<std::pair<std::string, std::string>> cases(kBoundaryCases.begin(),
+                                                           kBoundaryCases.end());
+    for (const testing::LineEndCase& c : testing::kLineEndCases) {
+        cases.emplace_back(c.name, std::string(c.file));
+    }
+    const char* const kept_tmpdir = std::getenv("TMPDIR");
+    const std::string tmpdir = kept_tmpdir == nullptr ? "" : kept_tmpdir;
+    for (const bool file_can_be_made : {true, false}) {
+        if (!file_can_be_made) {
+            ::setenv("TMPDIR", "/nonexistent/velmora-test", 1);
+        }
+        for (const auto& [name, bytes] : cases) {
+            const std::string expected = WholeFileResults(bytes);
+            for (const std::size_t held : {0, 2, 5}) {
+                for (const std::size_t piece : {1, 3, 7}) {
+                    SCOPED_TRACE(std::string(name) + ", held " + std::to_string(held) + ", piece " +
+                                 std::to_string(piece) +
+                                 (file_can_be_made ? "" : ", no temporary file"));
+                    ConvertSettings settings = TwoThreads(piece);
+                    settings.held_in_memory = held;
+                    std::string notices;
+                    settings.notice = [&](const std::string& notice) { notices += notice; };
+                    EXPECT_EQ(Streamed(bytes, settings, piece, false), expected);
+                    if (!file_can_be_made && !notices.empty()) {
+                        EXPECT_EQ(notices,
+                                  "cannot create a temporary file in /nonexistent/velmora-test: "
+                                  "no such file or directory; the text is held in memory");
+                    }
+                    if (file_can_be_made) {
+                        EXPECT_EQ(notices, "");
+                    }
+                }
+            }
+        }
+    }
+    if (kept_tmpdir == nullptr) {
+        ::unsetenv("TMPDIR");
+    } else {
+        ::setenv("TMPDIR", tmpdir.c_str(), 1);
+    }
+}
+
+// A line far longer than a read, arriving a few bytes at a time: each read
+// looks only at its own bytes for a line end, not the whole line again (that
+// took hours here; a pipe's reads are 64 KiB at most).
+TEST(StreamConvert, ALongLineArrivingInSmallReadsIsSearchedOnce) {
+    const std::string line = "30.6" + std::string(std::size_t{32} << 20, ' ') + "x";
+    const std::string input = line + "\n1";
+    for (const bool seekable : {false, true}) {
+        MemorySource source(input, 64, seekable);
+        MemoryOutput output;
+        EXPECT_EQ(ConvertBatchStream(source, output, {}, OneThread(64)), StreamEnd::kDone);
+        EXPECT_TRUE(output.text == line + "------0.5410520681028\r\n1------0.01745329251944\r\n");
     }
 }
 

@@ -2,6 +2,7 @@
 // still arriving, a check numbers lines across pieces, and an input far
 // larger than the memory it may use goes through.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,6 +93,39 @@ TEST(Streaming, LinesFromAPipeComeOutBeforeItsEnd) {
     EXPECT_EQ(out, kLineResult + kLineResult);
 }
 
+// Waits up to a minute for the converter to end by itself; true when it
+// did. One that does not is ended, so that the test fails instead of hanging.
+bool EndsByItself(ConverterProcess& converter) {
+    for (int i = 0; i < 6000; ++i) {
+        if (converter.Exited()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(converter.pid(), SIGKILL);
+    return false;
+}
+
+// The text ends at its first NUL: the results are written then, and nothing
+// behind it is waited for, however long the pipe stays open or whatever it
+// still holds.
+TEST(Streaming, ANulOnAPipeEndsTheTextAtOnce) {
+    TestPipe input;
+    ASSERT_TRUE(input.Write(kLine + std::string(1, '\0') + kLine));
+    ConverterProcess converter({}, {.stdin_path = input.path(), .sink = Sink::kFile});
+    EXPECT_TRUE(EndsByItself(converter));
+    input.Close();
+    const ChildResult result = converter.Wait();
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.out, kLineResult);
+
+    ConverterProcess on_zeros({"--check"}, {.stdin_path = "/dev/zero", .sink = Sink::kFile});
+    EXPECT_TRUE(EndsByItself(on_zeros));
+    const ChildResult zeros = on_zeros.Wait();
+    EXPECT_EQ(zeros.exit_code, 0) << zeros.err;
+    EXPECT_EQ(zeros.out, "");
+}
+
 TEST(Streaming, CheckNumbersLinesAcrossPieces) {
     // 3 MB of angles, then a line without a number and a UTF-8 one (the
     // text is UTF-8, so the finding quotes the line as the file holds it).
@@ -111,23 +145,11 @@ TEST(Streaming, CheckNumbersLinesAcrossPieces) {
               "in:400003: no number, read as 0: '\xE4\xB8\xAD'\n");
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VELMORA_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELMORA_ADDRESS_SANITIZER 1
-#endif
-#endif
-
-TEST(Streaming, InputLargerThanItsMemoryGoesThrough) {
-#ifdef VELMORA_ADDRESS_SANITIZER
-    GTEST_SKIP() << "the sanitizer maps terabytes of shadow memory";
-#endif
-    // 320 MB of angles through a pipe into a converter that may map 200 MB
-    // in all: the old whole-input reading could not hold them.
-    constexpr std::size_t kLines = 3'200'000;
-    const std::string line = "12.3030 " + std::string(91, 'x') + "\n";
-    const std::string result_line = line.substr(0, line.size() - 1) + "------0.218311600605\r\n";
+// Writes lines copies of line into a converter's standard input, a pipe,
+// while the converter may map 200 MB in all, and checks that every result
+// line comes out as result_line.
+void ExpectPipeGoesThroughIn200Mb(const std::string& line, const std::string& result_line,
+                                  std::size_t lines) {
     TestPipe input;
     std::size_t size = 0;
     std::size_t mismatches = 0;
@@ -141,13 +163,14 @@ TEST(Streaming, InputLargerThanItsMemoryGoesThrough) {
                                             }
                                         },
                                     .address_space_limit = rlim_t{200} << 20});
+    constexpr std::size_t kBlockLines = 10'000;
     std::thread writer([&] {
         std::string block;
-        for (int i = 0; i < 10'000; ++i) {
+        for (std::size_t i = 0; i < kBlockLines; ++i) {
             block += line;
         }
-        for (std::size_t written = 0; written < kLines && input.Write(block);) {
-            written += 10'000;
+        for (std::size_t written = 0; written < lines && input.Write(block);) {
+            written += kBlockLines;
         }
         input.Close();
     });
@@ -155,8 +178,31 @@ TEST(Streaming, InputLargerThanItsMemoryGoesThrough) {
     writer.join();
     EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(size, kLines * result_line.size());
+    EXPECT_EQ(size, (lines + kBlockLines - 1) / kBlockLines * kBlockLines * result_line.size());
     EXPECT_EQ(mismatches, 0u);
+}
+
+TEST(Streaming, InputLargerThanItsMemoryGoesThrough) {
+#ifdef VELMORA_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the sanitizer maps terabytes of shadow memory";
+#endif
+    // 320 MB of angles: the old whole-input reading could not hold them.
+    const std::string line = "12.3030 " + std::string(91, 'x') + "\n";
+    ExpectPipeGoesThroughIn200Mb(line, line.substr(0, line.size() - 1) + "------0.218311600605\r\n",
+                                 3'200'000);
+}
+
+// A UTF-8 text from a pipe is held until it ends, since its last byte may
+// still make it GBK: past a few megabytes it is held in a temporary file,
+// so 256 MB go through.
+TEST(Streaming, Utf8PipeLargerThanItsMemoryGoesThrough) {
+#ifdef VELMORA_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the sanitizer maps terabytes of shadow memory";
+#endif
+    // 12.3030 水平, 16 bytes a line.
+    ExpectPipeGoesThroughIn200Mb("12.3030 \xE6\xB0\xB4\xE5\xB9\xB3\n",
+                                 "12.3030 \xCB\xAE\xC6\xBD------0.218311600605\r\n",
+                                 std::size_t{256} << 20 >> 4);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ const TextCase kCases[] = {
     {"character beyond the BMP", "\xF0\x9F\x98\x80" "1", "?1"},
     {"euro sign", "\xE2\x82\xAC" "1", "?1"},
     {"zero-width space is dropped", "\xE2\x80\x8B" "1", "1"},
+    {"byte-order mark inside the text is dropped", "1\n\xEF\xBB\xBF" "2", "1\n2"},
     // 水平 saved as GBK (CB AE C6 BD) is valid UTF-8 for U+02EE U+01BD, which
     // GBK lacks; 中文 (D6 D0 CE C4) is not, D0 and C4 being no trail bytes.
     {"GBK that is valid UTF-8", "1 \xCB\xAE\xC6\xBD", "1 ??"},

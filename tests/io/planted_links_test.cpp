@@ -161,5 +161,54 @@ TEST_F(PlantedLinksTest, LinksOfOthersInSharedFoldersAreNotFollowed) {
     }
 }
 
+// The same rule holds for every folder on the path: a planted link that
+// stands for a folder would otherwise lead the save into the other user's
+// files as surely as one that stands for the file. The links here point at
+// the user's home, and the save aims at the settings file through them.
+TEST_F(PlantedLinksTest, LinksOfOthersAreNotFollowedAsFoldersOfThePathEither) {
+    struct FolderCase {
+        const char* what;
+        mode_t folder_mode;
+        uid_t owner;         // of the link "team" in the shared folder
+        std::string target;  // relative to the test's folder
+        int expected;
+    };
+    const FolderCase cases[] = {
+        {"another user's link as a folder", 01777, kOtherUser, "shared/team/.bashrc", kRefusedLink},
+        {"the user's own link leading through a planted one", 01777, kOtherUser, "mine/.bashrc",
+         kRefusedLink},
+        // A team's folder: sticky, writable by its group only.
+        {"another user's link as a folder of a team's folder", 01775, kOtherUser,
+         "shared/team/.bashrc", kRefusedLink},
+        {"the user's own link as a folder", 01777, kNobody, "shared/team/.bashrc", kSaved},
+        {"the user's own link through the user's own", 01777, kNobody, "mine/.bashrc", kSaved},
+        {"another user's link as a folder, not sticky", 0777, kOtherUser, "shared/team/.bashrc",
+         kSaved},
+    };
+    const std::string mine = (scratch_ / "mine").string();
+    for (const FolderCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Prepare({c.what, c.folder_mode, {{"team", home_, c.owner}}, kSaved});
+        fs::remove(mine);
+        ASSERT_EQ(::symlink("shared/team", mine.c_str()), 0);
+        ASSERT_EQ(::lchown(mine.c_str(), kNobody, kNobody), 0);
+        if (HasFatalFailure()) {
+            return;
+        }
+
+        EXPECT_EQ(SaveAsNobody((scratch_ / c.target).string()), c.expected);
+        EXPECT_EQ(ReadFile(settings_), c.expected == kSaved ? kResults : kSettings);
+        EXPECT_EQ(testing::Entries(home_), std::set<std::string>{".bashrc"});
+    }
+}
+
+// A team's folder (sticky, writable by its group) is shared like /tmp.
+TEST_F(PlantedLinksTest, ATeamsFolderIsShared) {
+    Prepare({"", 01775, {{"Velmora结果.txt", settings_, kOtherUser}}, kRefusedLink});
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(SaveAsNobody(results_), kRefusedLink);
+    EXPECT_EQ(ReadFile(settings_), kSettings);
+}
+
 }  // namespace
 }  // namespace velmora

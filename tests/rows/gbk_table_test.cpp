@@ -56,6 +56,14 @@ TEST(GbkTableTest, AgreesWithTheWindowsEncoderOnEveryBmpCharacter) {
     EXPECT_EQ(differences, 0);
 }
 
+// A byte-order mark pasted with an angle (copied from a file an editor saved
+// with one) would read as "?" and make the angle 0.
+TEST(GbkTableTest, ATypedByteOrderMarkIsDropped) {
+    EXPECT_EQ(UnicodeToGbk(QString::fromUtf8("\xEF\xBB\xBF"
+                                             "30.6\xEF\xBB\xBF")),
+              "30.6");
+}
+
 TEST(GbkTableTest, CharactersBeyondTheBmpAreReplacedOnceEach) {
     for (const char32_t code_point : {0x1F600u, 0x20000u, 0x10FFFFu}) {
         EXPECT_EQ(ConverterGbk(code_point), WindowGbk(code_point))

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,7 +15,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,6 +25,16 @@
 
 #include "support/forked_child.h"
 #include "support/scratch_directory.h"
+
+// Defined in a build with AddressSanitizer, whose terabytes of shadow memory
+// no limit on the address space leaves room for.
+#if defined(__SANITIZE_ADDRESS__)
+#define VELMORA_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMORA_ADDRESS_SANITIZER 1
+#endif
+#endif
 
 namespace velmora::testing {
 
@@ -54,6 +67,9 @@ struct ChildOptions {
     rlim_t file_size_limit = 0;
     // RLIMIT_AS for the child (all the memory it may map); 0 for no limit.
     rlim_t address_space_limit = 0;
+    // RLIMIT_STACK for the child, which the C library also takes as the
+    // size of each new thread's stack; 0 to leave it as it is.
+    rlim_t stack_limit = 0;
     // Whether the child starts with SIGXFSZ ignored, so that a write beyond
     // the limit fails with EFBIG; otherwise the signal has its default
     // action, as in a shell after `ulimit -f`, and ends the process.
@@ -62,6 +78,8 @@ struct ChildOptions {
     uid_t user = 0;
     // Whether the child sees an empty /proc, as on a system without it.
     bool hide_proc = false;
+    // The program run: the built converter.
+    std::string program = VELMORA_CONVERT_EXE;
 };
 
 namespace detail {
@@ -88,6 +106,10 @@ namespace detail {
     if (options.address_space_limit != 0) {
         const rlimit limit{options.address_space_limit, options.address_space_limit};
         ::setrlimit(RLIMIT_AS, &limit);
+    }
+    if (options.stack_limit != 0) {
+        const rlimit limit{options.stack_limit, options.stack_limit};
+        ::setrlimit(RLIMIT_STACK, &limit);
     }
     ::execv(argv[0], argv.data());
     ::_exit(127);
@@ -134,7 +156,10 @@ class ConverterProcess {
           out_file_(options_.sink == Sink::kFile && !options_.on_output ? std::tmpfile() : nullptr),
           err_file_(std::tmpfile()) {
         std::vector<std::string> strings = args;
-        std::vector<char*> argv{const_cast<char*>(VELMORA_CONVERT_EXE)};
+        if (options_.user != 0) {
+            options_.program = CopyForAnotherUser(options_.program);
+        }
+        std::vector<char*> argv{options_.program.data()};
         for (std::string& arg : strings) {
             argv.push_back(arg.data());
         }
@@ -196,6 +221,24 @@ class ConverterProcess {
     }
 
   private:
+    // Another user may not reach the build folder: a checkout in a folder
+    // only its owner can enter (root's home, mode 700) would make every run
+    // as that user fail to start. The program is copied to a folder of its
+    // own that everybody may enter, removed with this process object.
+    std::string CopyForAnotherUser(const std::string& program) {
+        namespace fs = std::filesystem;
+        std::error_code error;
+        const ScratchDirectory& folder = program_copy_.emplace();
+        const fs::path copy = folder / fs::path(program).filename().string();
+        if (::chmod(folder.path().c_str(), 0755) != 0 ||
+            !fs::copy_file(program, copy, fs::copy_options::overwrite_existing, error) ||
+            ::chmod(copy.c_str(), 0755) != 0) {
+            ADD_FAILURE() << "cannot copy " << program << " for another user";
+            return program;
+        }
+        return copy.string();
+    }
+
     // The descriptor the child takes as its standard output.
     int OpenStandardOutput() {
         if (out_file_ != nullptr) {
@@ -234,6 +277,7 @@ class ConverterProcess {
         out_pipe_ = -1;
     }
 
+    std::optional<ScratchDirectory> program_copy_;  // declared first: removed last
     ChildOptions options_;
     FILE* out_file_;
     FILE* err_file_;

@@ -55,6 +55,11 @@ inline const std::vector<LineEndCase> kLineEndCases = {
     {"UTF-8 line ending in a three-byte character, with a mark and CR LF",
      "\xEF\xBB\xBF" "1 \xE6\xB5\x8B\r\n1\r\n", {{"1 \xB2\xE2", kOne}, {"1", kOne}}},
     {"UTF-8 character GBK lacks", "1\xC3\xA5\n", {{"1?", kOne}}},
+    // Two files an editor saved with a mark, joined (cat a.txt b.txt): the
+    // second mark stands at the start of a line and is dropped there too.
+    {"UTF-8 files joined, each with its byte-order mark",
+     "\xEF\xBB\xBF" "1\r\n\xEF\xBB\xBF" "30.6\r\n1\xEF\xBB\xBF\n",
+     {{"1", kOne}, {"30.6", "0.5410520681028"}, {"1", kOne}}},
     // 水平 in GBK is valid UTF-8 for two characters GBK lacks.
     {"GBK note that is valid UTF-8", "1 \xCB\xAE\xC6\xBD\r\n", {{"1 ??", kOne}}},
     {"one byte that is no UTF-8 keeps the file GBK", "1 \xE6\xB5\x8B\xFF\n1\n",

@@ -76,9 +76,9 @@ class ResultsWindowTest : public QObject, private testing::BatchWindowFixture {
                    "\xEF\xBB\xBF"
                    "180\r\n\xEF\xBB\xBF"
                    "1\r\n")
-            // The rest is valid UTF-8, so the second mark is read as the
-            // character U+FEFF, which GBK lacks.
-            << Rows{{"180", "3.1415926535"}, {"?1", "0"}};
+            // The rest is valid UTF-8, and the second mark (two files
+            // joined) is dropped like every invisible character.
+            << Rows{{"180", "3.1415926535"}, {"1", "0.01745329251944"}};
         QTest::newRow("text ends at the first NUL")
             << QByteArray(
                    "180\r\n1\0"
