@@ -53,6 +53,10 @@ std::vector<std::string> DroppedFiles(const QMimeData& data) {
     return files;
 }
 
+bool IsUtf8Name(std::string_view name) {
+    return StrictUtf8(name).has_value();
+}
+
 QString ShownFileName(std::string_view name) {
     if (std::optional<QString> utf8 = StrictUtf8(name)) {
         return *utf8;

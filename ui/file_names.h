@@ -20,6 +20,9 @@ namespace velmora {
 // left out.
 std::vector<std::string> DroppedFiles(const QMimeData& data);
 
+// Whether a name is valid UTF-8, as the toolkit needs it to be to list it.
+bool IsUtf8Name(std::string_view name);
+
 // A file name for a message: read as UTF-8 when it is valid UTF-8, else as
 // GBK.
 QString ShownFileName(std::string_view name);

@@ -21,6 +21,7 @@
 #include "rows/batch_rows.h"
 #include "rows/gbk.h"
 #include "ui/batch_progress.h"
+#include "ui/file_dialog.h"
 #include "ui/file_names.h"
 #include "ui/program_icon.h"
 #include "ui/report_list.h"

@@ -52,6 +52,10 @@ inline constexpr std::string_view kProgressConverting = "正在转换：已完�
 inline constexpr std::string_view kProgressCancelling = "正在取消……";
 inline constexpr std::string_view kCancelButton = "取消";
 
+// Below the file dialog's list: the files it cannot list, as GBK names.
+inline constexpr std::string_view kOtherNamesLabel =
+    "以下文件的名字不是 UTF-8 编码，上面的列表显示不了，这里按 GBK 显示（双击即可打开）：";
+
 // The results list's context menu, and copying rows that do not fit in
 // memory.
 inline constexpr std::string_view kCopyAction = "复制";

@@ -1,12 +1,9 @@
 #include "ui/toolkit.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
-#include <QCompleter>
 #include <QDropEvent>
 #include <QEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLineEdit>
@@ -50,46 +47,6 @@ xcb_atom_t InternAtom(xcb_connection_t* connection, const char* name) {
 
 void UnloadWindow(QWidget& window) {
     window.deleteLater();
-}
-
-namespace {
-
-// Keeps a dialog within the screen's free area: at a large scale factor the
-// file dialog's natural size is taller than a laptop's screen (1200 x 824
-// screen pixels at scale 2 on a 1280 x 800 screen), and its buttons would lie
-// below the edge. A size the user gave it is kept where it fits.
-void FitOnScreen(QWidget& dialog) {
-    const QScreen* screen = dialog.screen() ? dialog.screen() : QGuiApplication::primaryScreen();
-    // A tenth is left for the frame the window manager adds.
-    const QSize room = screen->availableGeometry().size() * 0.9;
-    const QSize wanted = dialog.testAttribute(Qt::WA_Resized) ? dialog.size() : dialog.sizeHint();
-    dialog.resize(wanted.boundedTo(room));
-}
-
-}  // namespace
-
-bool ChooseFile(QFileDialog& dialog) {
-    // Enter on a typed path may close the dialog while the file name's
-    // completion list is still up. The list holds the mouse grab, and on
-    // X11 it would keep it after the dialog is gone and swallow the user's
-    // next click anywhere in the program; it goes with the dialog.
-    const auto close_completions = [&dialog] {
-        for (const QCompleter* completer : dialog.findChildren<QCompleter*>()) {
-            if (completer->popup() != nullptr) {
-                completer->popup()->hide();
-            }
-        }
-    };
-    const QMetaObject::Connection closing =
-        QObject::connect(&dialog, &QDialog::finished, &dialog, close_completions);
-    FitOnScreen(dialog);
-    const bool chosen = dialog.exec() == QDialog::Accepted;
-    QObject::disconnect(closing);
-    return chosen;
-}
-
-std::string ChosenFileName(const QFileDialog& dialog) {
-    return QFile::encodeName(dialog.selectedFiles().value(0)).toStdString();
 }
 
 void ShowMessage(QWidget* parent, std::string_view text, MessageIcon icon,

@@ -16,7 +16,6 @@
 
 #include "ui/texts.h"
 
-class QFileDialog;
 class QKeyEvent;
 class QLineEdit;
 class QPushButton;
@@ -45,12 +44,6 @@ bool LoadWindow(QPointer<Window>& window, QWidget* owner, const Arguments&... ar
 
 // Destroys the window once the running handler has returned, without asking.
 void UnloadWindow(QWidget& window);
-
-// Runs the modal file-open dialog; true when the user chose a file.
-bool ChooseFile(QFileDialog& dialog);
-// The full path of the file chosen in the dialog, in the file system's
-// encoding (ready for ReadWholeFile).
-std::string ChosenFileName(const QFileDialog& dialog);
 
 // The icon flags of a message box.
 enum class MessageIcon { kNone = 0, kWarning = 48, kInformation = 64 };

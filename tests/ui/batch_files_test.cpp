@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMimeData>
 #include <QPointer>
 #include <QProgressBar>
@@ -26,6 +28,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "convert/line_conversion.h"
 #include "rows/batch_rows.h"
@@ -253,6 +257,47 @@ class BatchFilesTest : public QObject, private testing::BatchWindowFixture {
 
         QVERIFY(QDir(field).removeRecursively());
         QCOMPARE(DialogFolder(), ProgramDirectory());
+    }
+
+    // Names that are not UTF-8 are missing from the dialog's own list: they
+    // are listed below it, read as GBK, once the dialog shows their folder
+    // (hidden files and folders left out), and a double click opens the
+    // file by its very bytes.
+    void fileDialogListsGbkNamesBelowItsOwnAndOpensThem() {
+        NewFile(kGbkName, "180\r\n");
+        NewFile("\xB1\xB8.txt", "1\r\n");   // 备.txt
+        NewFile(".\xB1\xB8.txt", "1\r\n");  // hidden
+        NewFile("angles.txt", "1\r\n");     // listed by the dialog itself
+        QCOMPARE(::mkdir((QFile::encodeName(folder_->path()) + "/\xB1\xB8").constData(), 0700), 0);
+        bool hidden_in_program_folder = false;
+        QStringList listed;
+        QVERIFY(AnswerBatchDialog([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            auto* names = modal->findChild<QListWidget*>(QStringLiteral("OtherNamesList"));
+            if (dialog == nullptr || names == nullptr) {
+                modal->close();
+                return;
+            }
+            hidden_in_program_folder = !names->isVisible();
+            dialog->setDirectory(folder_->path());
+            for (int row = 0; row < names->count(); ++row) {
+                listed.append(names->item(row)->text());
+            }
+            // The panel has just appeared: its list is laid out once the
+            // dialog has had its events.
+            QTest::qWait(50);
+            // A double click, as the user gives it: a click, then the second
+            // press that makes it double.
+            const QPoint on_second = names->visualItemRect(names->item(1)).center();
+            QTest::mouseClick(names->viewport(), Qt::LeftButton, {}, on_second);
+            QTest::mouseDClick(names->viewport(), Qt::LeftButton, {}, on_second);
+            if (modal->isVisible()) {
+                static_cast<QDialog*>(modal)->reject();  // the double click took no file
+            }
+        }));
+        QVERIFY(hidden_in_program_folder);
+        QCOMPARE(listed, QString::fromUtf16(u"备.txt 角度.txt").split(QLatin1Char(' ')));
+        QCOMPARE(RowsOf(Results()), (Rows{{"180", "3.1415926535"}}));
     }
 
     // ---- a long batch --------------------------------------------------
