@@ -1,6 +1,6 @@
 // The windows on a real X11 desktop with a window manager, at scale factor 2
 // on a 1280 x 800 screen (see CMakeLists.txt): what only a window system with
-// frames and a taskbar shows.
+// frames, a taskbar and a clipboard shared with other programs shows.
 #include <xcb/xcb.h>
 
 #include <QApplication>
