@@ -62,6 +62,26 @@ QLineEdit* MakeEditBox(QWidget* parent, const char* name, QRect place, std::stri
     return edit;
 }
 
+// A batch file as its reading thread leaves it.
+struct FileOfLines {
+    std::string block;  // the file's bytes, which the lines point into
+    std::string error;  // why it could not be read; empty when it was
+    std::optional<BatchOfLines> lines;
+};
+
+// Reads the file and measures its lines, into file.
+void ReadFileOfLines(const std::string& file_name, const LineConversion& conversion,
+                     const BatchWork& work, FileOfLines& file) {
+    try {
+        file.block = ReadWholeFile(file_name, file.error);
+        if (file.error.empty()) {
+            file.lines.emplace(BatchTextOfFile(file.block), conversion, work);
+        }
+    } catch (const std::bad_alloc&) {
+        file.error = SystemErrorText(ENOMEM);
+    }
+}
+
 }  // namespace
 
 MainWindow::MainWindow(QWidget* owner, std::optional<std::string> program_directory)
@@ -188,29 +208,18 @@ void MainWindow::ConvertFile(const std::string& file_name) {
     }
 }
 
-// Reads the file and converts its lines into the results window on a thread
+// Reads the file and converts its lines into the results window on threads
 // of their own, while the windows stay painted; all or nothing: a batch
 // that fails or is cancelled leaves the rows as they were, and closes the
 // results window again if it opened it.
 MainWindow::BatchOutcome MainWindow::ListFile(const std::string& file_name) {
     BatchProgress progress(*this);
-    std::string block;  // the file's bytes, which the batch's lines point into
-    std::string error;
-    std::optional<BatchOfLines> batch;
-    progress.Run([&] {
-        try {
-            block = ReadWholeFile(file_name, error);
-            if (error.empty()) {
-                batch.emplace(BatchTextOfFile(block), conversion_, batch_work_);
-            }
-        } catch (const std::bad_alloc&) {
-            error = SystemErrorText(ENOMEM);
-        }
-    });
-    if (error == SystemErrorText(ENOMEM)) {
+    FileOfLines file;
+    progress.Run([&] { ReadFileOfLines(file_name, conversion_, batch_work_, file); });
+    if (file.error == SystemErrorText(ENOMEM)) {
         return BatchOutcome::kOutOfMemory;
     }
-    if (!error.empty()) {
+    if (!file.error.empty()) {
         return BatchOutcome::kUnreadable;
     }
     if (progress.Cancelled()) {
@@ -227,32 +236,39 @@ MainWindow::BatchOutcome MainWindow::ListFile(const std::string& file_name) {
                         [this](const std::vector<std::string>& files) { ConvertFiles(files); });
     }
     progress.KeepOnTop();
-    try {
-        batch->Open(results_window_->Rows());
-    } catch (const std::bad_alloc&) {
+    const BatchOutcome outcome = ListLines(progress, *file.lines);
+    if (outcome != BatchOutcome::kListed) {
         CloseResultsWindow(opens_window);
+    }
+    return outcome;
+}
+
+// Converts the lines into the results window's rows on threads of their
+// own, counting them in the progress window.
+MainWindow::BatchOutcome MainWindow::ListLines(BatchProgress& progress, BatchOfLines& lines) {
+    try {
+        lines.Open(results_window_->Rows());
+    } catch (const std::bad_alloc&) {
         return BatchOutcome::kOutOfMemory;
     } catch (const std::length_error&) {
-        CloseResultsWindow(opens_window);
         return BatchOutcome::kOutOfMemory;  // more rows than a list can count
     }
     progress.CountLines(
-        batch->Lines(), [&batch] { return batch->LinesWritten(); }, [&batch] { batch->Cancel(); });
+        lines.Lines(), [&lines] { return lines.LinesWritten(); }, [&lines] { lines.Cancel(); });
     bool written = false;
     bool out_of_memory = false;
     progress.Run([&] {
         try {
-            written = batch->Write();
+            written = lines.Write();
         } catch (const std::bad_alloc&) {
             out_of_memory = true;
         }
     });
     if (written) {
-        batch->Close();
+        lines.Close();
         return BatchOutcome::kListed;
     }
-    batch->Abandon();
-    CloseResultsWindow(opens_window);
+    lines.Abandon();
     return out_of_memory ? BatchOutcome::kOutOfMemory : BatchOutcome::kCancelled;
 }
 

@@ -22,6 +22,7 @@ class QPushButton;
 
 namespace velmora {
 
+class BatchProgress;
 class ResultsWindow;
 
 class MainWindow : public QWidget {
@@ -61,6 +62,7 @@ class MainWindow : public QWidget {
     void ConvertFileOfAngles();
     void ConvertFile(const std::string& file_name);
     BatchOutcome ListFile(const std::string& file_name);
+    BatchOutcome ListLines(BatchProgress& progress, BatchOfLines& lines);
     void CloseResultsWindow(bool opened_by_batch);
     void OpenProgramPage();
     QString FallbackFolder() const;
