@@ -137,8 +137,9 @@ class WindowManagerTest : public QObject, private testing::BatchWindowFixture {
     // with LF line ends.
     void copiedRowsReachOtherPrograms() {
         const QString path = folder_->filePath(QStringLiteral("angles.txt"));
-        QVERIFY(testing::WriteBytes(path, "123.456789\r\n\xa1\xa1"
-                                          "1\r\n"));
+        QVERIFY(testing::WriteBytes(path,
+                                    "123.456789\r\n\xa1\xa1"
+                                    "1\r\n"));
         QVERIFY(AnswerBatchDialog(testing::ChooseFileInDialog(path)));
         ReportList* list = testing::Find<ReportList>(Results(), u"超级列表框1");
         QVERIFY(list != nullptr);
@@ -154,10 +155,9 @@ class WindowManagerTest : public QObject, private testing::BatchWindowFixture {
         QVERIFY(xclip.waitForStarted());
         QTRY_COMPARE_WITH_TIMEOUT(xclip.state(), QProcess::NotRunning, 10000);
         QCOMPARE(xclip.exitCode(), 0);
-        QCOMPARE(xclip.readAllStandardOutput(),
-                 QByteArray("123.456789------2.160174089302\n"
-                            "\xe3\x80\x80"
-                            "1------0.01745329251944\n"));
+        QCOMPARE(xclip.readAllStandardOutput(), QByteArray("123.456789------2.160174089302\n"
+                                                           "\xe3\x80\x80"
+                                                           "1------0.01745329251944\n"));
     }
 
     // At scale 2 the file dialog's natural size is taller than this screen;
