@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
+#include <system_error>
 
 #include "rows/report_model.h"
 #include "ui/main_window.h"
@@ -151,6 +153,13 @@ bool BatchWindowFixture::UnblockProgramDirectory() {
 void BatchWindowFixture::Close() {
     delete main_;
     main_ = nullptr;
+    // The toolkit cannot name a file whose name is not UTF-8 (a GBK name
+    // from a Windows archive) and so cannot remove it: the folder is removed
+    // by the bytes of its entries' names first.
+    if (folder_.has_value() && folder_->isValid()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(QFile::encodeName(folder_->path()).toStdString(), ignored);
+    }
     folder_.reset();
 }
 
