@@ -122,6 +122,17 @@ std::optional<std::uint16_t> GbkCodeOf(char32_t code_point) {
     return gbk_table::Codes()[run.offset + (code_point - run.first)];
 }
 
+// The UTF-8 bytes of a character of the Basic Multilingual Plane above ASCII.
+void AppendUtf8Character(std::string& out, char32_t code_point) {
+    if (code_point < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (code_point >> 6)));
+    } else {
+        out.push_back(static_cast<char>(0xE0 | (code_point >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
+    }
+    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+}
+
 }  // namespace
 
 Utf8Prefix ValidUtf8Prefix(std::string_view text) {
@@ -205,6 +216,35 @@ void AppendUtf8AsGbk(std::string& out, std::string_view utf8) {
             out.push_back(static_cast<char>(*code & 0xFF));
         }
         pos = high + std::max<std::size_t>(length, 1);
+    }
+}
+
+void AppendGbkAsUtf8(std::string& out, std::string_view gbk) {
+    // A two-byte character takes at most three bytes in UTF-8.
+    out.reserve(out.size() + gbk.size() + gbk.size() / 2);
+    const auto characters = gbk_table::CharactersOfCodes();
+    std::size_t pos = 0;
+    while (pos < gbk.size()) {
+        const std::size_t high = pos + FirstHighByte(gbk.substr(pos));
+        out.append(gbk, pos, high - pos);
+        if (high + 1 >= gbk.size()) {
+            out.append(gbk, high);  // nothing, or a lone last byte
+            return;
+        }
+        const auto lead = static_cast<unsigned char>(gbk[high]);
+        const auto trail = static_cast<unsigned char>(gbk[high + 1]);
+        char32_t code_point = 0;
+        if (lead >= gbk_table::kFirstLead && lead <= gbk_table::kLastLead &&
+            trail >= gbk_table::kFirstTrail && trail <= gbk_table::kLastTrail) {
+            code_point = characters[(lead - gbk_table::kFirstLead) * gbk_table::kTrailCount +
+                                    (trail - gbk_table::kFirstTrail)];
+        }
+        if (code_point == 0) {
+            out.append(gbk, high, 2);
+        } else {
+            AppendUtf8Character(out, code_point);
+        }
+        pos = high + 2;
     }
 }
 

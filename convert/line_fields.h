@@ -1,0 +1,79 @@
+// The fields of a line of a table (a field book's export: point, target,
+// horizontal angle, vertical angle, distance), for converting some of them
+// in place and leaving every other byte of the line as it stands.
+//
+// The line is the program's GBK text, scanned a character at a time: a byte
+// 0x80-0xFF that is not the last begins a two-byte character, so no byte
+// inside a character is taken for a blank, a delimiter or a quote.
+//
+// Without a delimiter, the fields are the runs of characters other than
+// blanks (spaces, tabs and ideographic spaces), as in the columns of a text
+// table; blanks at the start of the line begin no field.
+//
+// With a delimiter (one character: a byte, or a two-byte character), the
+// line is cut at each delimiter that stands outside quotes, so n
+// delimiters give n + 1 fields, empty ones included. A field whose first
+// character other than blanks is a double quote is quoted: the quoted text
+// runs to the next lone quote (two quotes in a row stand for one) and may
+// hold the delimiter; what follows the closing quote up to the next
+// delimiter stays in the field unread; without a closing quote the quoted
+// text runs to the line's end. A quote anywhere else is an ordinary byte.
+// A line is one record: a quoted field cannot hold a line end.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace velmora {
+
+// One field of a line: the bytes a converted value takes the place of
+// (begin to end, offsets into the line), and the text its number is read
+// from.
+//  - Without a delimiter: the run itself, both times.
+//  - An unquoted field: its text without blanks at either end (begin = end
+//    at the end of a field of blanks only, where the value is put).
+//  - A quoted field: the quotes and the text between them are replaced;
+//    the number is read from that text (its doubled quotes as they stand:
+//    a quote ends a number's text either way). The blanks in front and
+//    whatever follows the closing quote stay.
+struct LineField {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::string_view value_text;
+};
+
+// Yields the fields of a line in order. delimiter is empty for runs of
+// blanks; the line and the delimiter must outlive the cutter.
+class FieldCutter {
+  public:
+    FieldCutter(std::string_view line, std::string_view delimiter)
+        : line_(line), delimiter_(delimiter) {}
+
+    // Stores the next field and returns true, or returns false when the
+    // line has no more.
+    bool Next(LineField& field);
+
+  private:
+    bool NextRun(LineField& field);
+    bool NextDelimited(LineField& field);
+    // Where the field from `from` ends: the next delimiter at a character
+    // boundary, or the line's end.
+    std::size_t DelimiterAtOrAfter(std::size_t from) const;
+
+    std::string_view line_;
+    std::string_view delimiter_;
+    std::size_t pos_ = 0;
+    bool done_ = false;
+};
+
+// Whether the line holds nothing but blanks (or nothing at all): such a
+// line has no field to convert and goes through as it is.
+bool IsBlankLine(std::string_view line);
+
+// The size of the character at pos: 2 for a byte 0x80-0xFF that is not the
+// last, else 1.
+inline std::size_t CharacterSizeAt(std::string_view text, std::size_t pos) {
+    return static_cast<unsigned char>(text[pos]) >= 0x80 && pos + 1 < text.size() ? 2 : 1;
+}
+
+}  // namespace velmora
