@@ -65,6 +65,22 @@ void AddWrittenSixtyProblems(double magnitude, std::vector<LineProblem>& problem
     }
 }
 
+// The first chosen field that a line of a table lacks.
+std::size_t FirstMissingField(std::string_view line, const LineConversion& conversion) {
+    FieldCutter cutter(line, conversion.delimiter);
+    LineField field;
+    std::size_t count = 0;
+    while (cutter.Next(field)) {
+        ++count;
+    }
+    for (const std::size_t chosen : conversion.fields) {
+        if (chosen > count) {
+            return chosen;
+        }
+    }
+    return 0;
+}
+
 // The source lines of a text that is valid UTF-8: there every byte below
 // 0x80 is a character of its own, so each LF ends a line (with a CR before
 // it), exactly where SplitLines cuts the converted GBK text, whose ASCII
@@ -126,25 +142,22 @@ std::vector<LineProblemAt> ProblemsOfLine(std::string_view line, const LineConve
         }
         return problems;
     }
-    if (IsBlankLine(line)) {
-        return problems;
-    }
-    FieldCutter cutter(line, conversion.delimiter);
-    LineField field;
-    std::size_t number = 0;
-    for (const std::size_t chosen : conversion.fields) {
-        while (number < chosen && cutter.Next(field)) {
-            ++number;
-        }
-        if (number < chosen) {
+    WithChosenFields(line, conversion, [&](std::span<const LineField> fields, bool found) {
+        if (!found) {
             // The line goes through unconverted: its other fields are no
             // finding of their own.
-            return {{chosen, LineProblem::kMissingField}};
+            if (!IsBlankLine(line)) {
+                problems.push_back(
+                    {FirstMissingField(line, conversion), LineProblem::kMissingField});
+            }
+            return;
         }
-        for (const LineProblem problem : ProblemsOfValue(field.value_text, conversion)) {
-            problems.push_back({chosen, problem});
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            for (const LineProblem problem : ProblemsOfValue(fields[i].value_text, conversion)) {
+                problems.push_back({conversion.fields[i], problem});
+            }
         }
-    }
+    });
     return problems;
 }
 

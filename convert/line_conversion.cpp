@@ -46,8 +46,8 @@ std::size_t MaxValueTextSize(const LineConversion& conversion) {
     return conversion.to == AngleUnit::kDms ? kMaxPackedAngleTextSize : kMaxNumberTextSize;
 }
 
-std::string_view OutputTextOf(std::string_view gbk_piece, const LineConversion& conversion) {
-    if (conversion.encoding == OutputEncoding::kGbk || !HasHighByte(gbk_piece)) {
+std::string_view Utf8OutputTextOf(std::string_view gbk_piece) {
+    if (!HasHighByte(gbk_piece)) {
         return gbk_piece;
     }
     thread_local std::string storage;
@@ -59,16 +59,23 @@ std::string_view OutputTextOf(std::string_view gbk_piece, const LineConversion& 
     return storage;
 }
 
-bool HasChosenFields(std::string_view line, const LineConversion& conversion) {
+bool CutChosenFields(std::string_view line, const LineConversion& conversion,
+                     std::span<LineField> fields) {
     if (IsBlankLine(line)) {
         return false;
     }
     FieldCutter cutter(line, conversion.delimiter);
     LineField field;
-    for (std::size_t count = 0; count < conversion.fields.back(); ++count) {
-        if (!cutter.Next(field)) {
-            return false;
+    std::size_t number = 0;
+    auto next = fields.begin();
+    for (const std::size_t chosen : conversion.fields) {
+        while (number < chosen) {
+            if (!cutter.Next(field)) {
+                return false;
+            }
+            ++number;
         }
+        *next++ = field;
     }
     return true;
 }

@@ -12,7 +12,9 @@
 // header line passed through, the line end and UTF-8 output.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -97,14 +99,38 @@ std::string ValueText(std::string_view line, const LineConversion& conversion);
 // The longest value text the output unit is written in.
 std::size_t MaxValueTextSize(const LineConversion& conversion);
 
-// A piece of a line in the output encoding: the piece itself, or its UTF-8
-// form in storage of this thread's own, valid until the next call on the
-// same thread.
-std::string_view OutputTextOf(std::string_view gbk_piece, const LineConversion& conversion);
+// The UTF-8 form of a GBK piece in storage of this thread's own, valid
+// until the next call on the same thread.
+std::string_view Utf8OutputTextOf(std::string_view gbk_piece);
 
-// Whether a line of a table has every chosen field (and is not blank): else
-// it goes through as it is.
-bool HasChosenFields(std::string_view line, const LineConversion& conversion);
+// A piece of a line in the output encoding: the piece itself, or its UTF-8
+// form (see Utf8OutputTextOf).
+inline std::string_view OutputTextOf(std::string_view gbk_piece, const LineConversion& conversion) {
+    return conversion.encoding == OutputEncoding::kGbk ? gbk_piece : Utf8OutputTextOf(gbk_piece);
+}
+
+// Cuts the chosen fields of a line of a table into fields, one for each of
+// conversion.fields in order, in one pass over the line; false when the
+// line is blank or lacks one (it then goes through as it is).
+bool CutChosenFields(std::string_view line, const LineConversion& conversion,
+                     std::span<LineField> fields);
+
+// Calls use(fields, found) with the chosen fields of a line of a table cut
+// into room on the stack (or, for more fields than any table has, on the
+// heap), found telling whether the line has them all.
+template <class Use>
+void WithChosenFields(std::string_view line, const LineConversion& conversion, Use&& use) {
+    constexpr std::size_t kOnStack = 8;
+    const std::size_t count = conversion.fields.size();
+    if (count <= kOnStack) {
+        std::array<LineField, kOnStack> room;
+        const std::span<LineField> fields(room.data(), count);
+        use(std::span<const LineField>(fields), CutChosenFields(line, conversion, fields));
+        return;
+    }
+    std::vector<LineField> room(count);
+    use(std::span<const LineField>(room), CutChosenFields(line, conversion, room));
+}
 
 // A line that goes through as it is: the line and the line end.
 template <class Put>
@@ -114,33 +140,26 @@ void PutPassedLine(Put&& put, std::string_view line, const LineConversion& conve
 }
 
 // The output line of a line of a table (conversion.fields is not empty)
-// that has every chosen field.
+// with its chosen fields cut.
 template <class Put, class PutValue>
-void PutFieldsLineWith(Put&& put, std::string_view line, PutValue&& put_value,
-                       const LineConversion& conversion) {
-    const bool values_only = conversion.layout == LineLayout::kValueOnly;
-    const std::string_view join = conversion.delimiter.empty()
-                                      ? std::string_view(" ")
-                                      : std::string_view(conversion.delimiter);
-    FieldCutter cutter(line, conversion.delimiter);
-    LineField field;
-    std::size_t written_to = 0;  // the line's bytes before this are out
-    std::size_t number = 0;
-    for (const std::size_t chosen : conversion.fields) {
-        while (number < chosen && cutter.Next(field)) {
-            ++number;
-        }
-        if (values_only) {
-            if (chosen != conversion.fields.front()) {
+void PutFieldsLineWith(Put&& put, std::string_view line, std::span<const LineField> fields,
+                       PutValue&& put_value, const LineConversion& conversion) {
+    if (conversion.layout == LineLayout::kValueOnly) {
+        const std::string_view join =
+            conversion.delimiter.empty() ? std::string_view(" ") : conversion.delimiter;
+        for (const LineField& field : fields) {
+            if (&field != fields.data()) {
                 put(OutputTextOf(join, conversion));
             }
-        } else {
+            put_value(field.value_text);
+        }
+    } else {
+        std::size_t written_to = 0;  // the line's bytes before this are out
+        for (const LineField& field : fields) {
             put(OutputTextOf(line.substr(written_to, field.begin - written_to), conversion));
+            put_value(field.value_text);
             written_to = field.end;
         }
-        put_value(field.value_text);
-    }
-    if (!values_only) {
         put(OutputTextOf(line.substr(written_to), conversion));
     }
     put(conversion.line_end);
@@ -156,11 +175,13 @@ template <class Put, class PutValue>
 void PutOutputLineWith(Put&& put, std::string_view line, PutValue&& put_value,
                        const LineConversion& conversion) {
     if (conversion.ConvertsFields()) {
-        if (HasChosenFields(line, conversion)) {
-            PutFieldsLineWith(put, line, put_value, conversion);
-        } else {
-            PutPassedLine(put, line, conversion);
-        }
+        WithChosenFields(line, conversion, [&](std::span<const LineField> fields, bool found) {
+            if (found) {
+                PutFieldsLineWith(put, line, fields, put_value, conversion);
+            } else {
+                PutPassedLine(put, line, conversion);
+            }
+        });
         return;
     }
     if (conversion.layout == LineLayout::kLineAndValue) {

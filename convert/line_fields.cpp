@@ -4,26 +4,29 @@ namespace velmora {
 namespace {
 
 constexpr char kQuote = '"';
+constexpr unsigned char kIdeographicSpaceByte = 0xA1;  // both bytes of 0xA1 0xA1
 
-// The size of the blank character at pos (a space, a tab or the ideographic
-// space 0xA1 0xA1), or 0 when the character there is no blank. A blank
-// chosen as the delimiter (a tab, say) is a delimiter instead.
-std::size_t BlankSizeAt(std::string_view text, std::size_t pos, std::string_view delimiter) {
-    const char byte = text[pos];
+unsigned char ByteAt(std::string_view text, std::size_t pos) {
+    return static_cast<unsigned char>(text[pos]);
+}
+
+}  // namespace
+
+std::size_t FieldCutter::BlankSizeAt(std::size_t pos) const {
+    const unsigned char byte = ByteAt(line_, pos);
     std::size_t size = 0;
     if (byte == ' ' || byte == '\t') {
         size = 1;
-    } else if (text.substr(pos, 2) == "\xA1\xA1") {
+    } else if (byte == kIdeographicSpaceByte && pos + 1 < line_.size() &&
+               ByteAt(line_, pos + 1) == kIdeographicSpaceByte) {
         size = 2;
     }
-    return size != 0 && text.substr(pos, size) == delimiter ? 0 : size;
+    return size != 0 && line_.substr(pos, size) == delimiter_ ? 0 : size;
 }
 
-// The first character at or after pos that is no blank (the text's size
-// when there is none).
-std::size_t SkipBlanks(std::string_view text, std::size_t pos, std::string_view delimiter) {
-    while (pos < text.size()) {
-        const std::size_t blank = BlankSizeAt(text, pos, delimiter);
+std::size_t FieldCutter::SkipBlanks(std::size_t pos) const {
+    while (pos < line_.size()) {
+        const std::size_t blank = BlankSizeAt(pos);
         if (blank == 0) {
             return pos;
         }
@@ -32,50 +35,69 @@ std::size_t SkipBlanks(std::string_view text, std::size_t pos, std::string_view 
     return pos;
 }
 
-// The end of the text from `from` to `end` without its blanks at the end:
-// the end of its last character that is no blank (from when there is none).
-std::size_t EndWithoutBlanks(std::string_view text, std::size_t from, std::size_t end,
-                             std::string_view delimiter) {
+// One pass over the characters from `from` to the next delimiter (or the
+// line's end), byte by byte: fields are short, and every byte must be
+// looked at to keep the characters apart. A delimiter is one ASCII byte or
+// a two-byte character.
+FieldCutter::Extent FieldCutter::ScanToDelimiter(std::size_t from) const {
+    const std::size_t size = line_.size();
+    const bool one_byte = delimiter_.size() == 1;
+    const unsigned char first = delimiter_.empty() ? 0 : ByteAt(delimiter_, 0);
+    const unsigned char second = one_byte || delimiter_.empty() ? 0 : ByteAt(delimiter_, 1);
     std::size_t last_end = from;
-    for (std::size_t pos = from; pos < end;) {
-        const std::size_t blank = BlankSizeAt(text, pos, delimiter);
-        if (blank != 0) {
-            pos += blank;
+    std::size_t pos = from;
+    while (pos < size) {
+        const unsigned char byte = ByteAt(line_, pos);
+        if (byte < 0x80 || pos + 1 == size) {
+            if (one_byte && byte == first) {
+                break;
+            }
+            pos += 1;
+            if (byte != ' ' && byte != '\t') {
+                last_end = pos;
+            }
             continue;
         }
-        pos += CharacterSizeAt(text, pos);
-        last_end = pos;
+        const unsigned char next = ByteAt(line_, pos + 1);
+        if (!one_byte && byte == first && next == second) {
+            break;
+        }
+        pos += 2;
+        if (byte != kIdeographicSpaceByte || next != kIdeographicSpaceByte) {
+            last_end = pos;
+        }
     }
-    return last_end;
+    return {pos, last_end};
 }
 
 // The position of the quote that closes a quoted text opened just before
-// `from`, or npos when the line ends first. Quotes are ASCII and no byte of
-// a two-byte character is one, so characters need not be told apart here.
-std::size_t ClosingQuote(std::string_view text, std::size_t from) {
-    for (std::size_t pos = text.find(kQuote, from); pos != std::string_view::npos;
-         pos = text.find(kQuote, pos + 2)) {
-        if (pos + 1 == text.size() || text[pos + 1] != kQuote) {
+// `from`, or npos when the line ends first. A quote right behind a lone
+// byte 0x80-0xFF is that character's second byte, not a quote.
+std::size_t FieldCutter::ClosingQuote(std::size_t from) const {
+    for (std::size_t pos = from; pos < line_.size(); pos += CharacterSizeAt(line_, pos)) {
+        if (line_[pos] != kQuote) {
+            continue;
+        }
+        if (pos + 1 == line_.size() || line_[pos + 1] != kQuote) {
             return pos;
         }
+        ++pos;  // a doubled quote: the loop steps over its second
     }
     return std::string_view::npos;
 }
-
-}  // namespace
 
 bool FieldCutter::Next(LineField& field) {
     return !done_ && (delimiter_.empty() ? NextRun(field) : NextDelimited(field));
 }
 
 bool FieldCutter::NextRun(LineField& field) {
-    const std::size_t begin = SkipBlanks(line_, pos_, {});
+    const std::size_t begin = SkipBlanks(pos_);
     if (begin == line_.size()) {
         done_ = true;
         return false;
     }
     std::size_t end = begin;
-    while (end < line_.size() && BlankSizeAt(line_, end, {}) == 0) {
+    while (end < line_.size() && BlankSizeAt(end) == 0) {
         end += CharacterSizeAt(line_, end);
     }
     field = {begin, end, line_.substr(begin, end - begin)};
@@ -83,36 +105,22 @@ bool FieldCutter::NextRun(LineField& field) {
     return true;
 }
 
-std::size_t FieldCutter::DelimiterAtOrAfter(std::size_t from) const {
-    const char first = delimiter_[0];
-    for (std::size_t pos = from; pos < line_.size();) {
-        const std::size_t size = CharacterSizeAt(line_, pos);
-        if (line_[pos] == first && size == delimiter_.size() &&
-            line_.substr(pos, size) == delimiter_) {
-            return pos;
-        }
-        pos += size;
-    }
-    return line_.size();
-}
-
 bool FieldCutter::NextDelimited(LineField& field) {
-    const std::size_t start = pos_;
     // The delimiter is no blank, so this stops at the field's end at the
     // latest.
-    const std::size_t first = SkipBlanks(line_, start, delimiter_);
+    const std::size_t first = SkipBlanks(pos_);
     std::size_t field_end;
     if (first < line_.size() && line_[first] == kQuote) {
-        const std::size_t close = ClosingQuote(line_, first + 1);
+        const std::size_t close = ClosingQuote(first + 1);
         const bool closed = close != std::string_view::npos;
         const std::size_t quoted_end = closed ? close : line_.size();
         const std::size_t replaced_end = closed ? close + 1 : line_.size();
         field = {first, replaced_end, line_.substr(first + 1, quoted_end - first - 1)};
-        field_end = DelimiterAtOrAfter(replaced_end);
+        field_end = ScanToDelimiter(replaced_end).end;
     } else {
-        field_end = DelimiterAtOrAfter(start);
-        const std::size_t end = EndWithoutBlanks(line_, first, field_end, delimiter_);
-        field = {first, end, line_.substr(first, end - first)};
+        const Extent extent = ScanToDelimiter(first);
+        field = {first, extent.last_end, line_.substr(first, extent.last_end - first)};
+        field_end = extent.end;
     }
     if (field_end == line_.size()) {
         done_ = true;
@@ -123,7 +131,7 @@ bool FieldCutter::NextDelimited(LineField& field) {
 }
 
 bool IsBlankLine(std::string_view line) {
-    return SkipBlanks(line, 0, {}) == line.size();
+    return FieldCutter(line, {}).SkipBlanks(0) == line.size();
 }
 
 }  // namespace velmora

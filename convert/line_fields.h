@@ -43,7 +43,8 @@ struct LineField {
 };
 
 // Yields the fields of a line in order. delimiter is empty for runs of
-// blanks; the line and the delimiter must outlive the cutter.
+// blanks, else one ASCII byte or a two-byte character; the line and the
+// delimiter must outlive the cutter.
 class FieldCutter {
   public:
     FieldCutter(std::string_view line, std::string_view delimiter)
@@ -53,12 +54,27 @@ class FieldCutter {
     // line has no more.
     bool Next(LineField& field);
 
+    // The first character at or after pos that is no blank (the line's
+    // size when there is none).
+    std::size_t SkipBlanks(std::size_t pos) const;
+
   private:
+    // Where a field ends (at the delimiter or the line's end), and the end
+    // of its last character that is no blank.
+    struct Extent {
+        std::size_t end;
+        std::size_t last_end;
+    };
+
     bool NextRun(LineField& field);
     bool NextDelimited(LineField& field);
-    // Where the field from `from` ends: the next delimiter at a character
-    // boundary, or the line's end.
-    std::size_t DelimiterAtOrAfter(std::size_t from) const;
+    // The size of the blank character at pos (a space, a tab or the
+    // ideographic space 0xA1 0xA1), or 0 when the character there is no
+    // blank. A blank chosen as the delimiter (a tab, say) is a delimiter
+    // instead.
+    std::size_t BlankSizeAt(std::size_t pos) const;
+    Extent ScanToDelimiter(std::size_t from) const;
+    std::size_t ClosingQuote(std::size_t from) const;
 
     std::string_view line_;
     std::string_view delimiter_;

@@ -206,6 +206,8 @@ const ShapeCase kShapes[] = {
     {"CSV: an unclosed quote runs to the line's end", Shaped({1, 2}, ","), "\"1,2\n",
      "\"1,2\n"},
     {"CSV: fewer fields", Shaped({3}, ","), "1,2\n,,\n", "1,2\n,,0\n"},
+    {"CSV: a quote behind a lone lead byte is its second byte", Shaped({2}, ","),
+     "\"\xB0\",1\n", "\"\xB0\",1\n"},
     {"tab-separated, a tab is no blank then", Shaped({2}, "\t"), "a\t\t1\n", "a\t0\t1\n"},
     {"a two-byte delimiter", Shaped({2}, "\xA3\xBB"), "1\xA3\xBB" "2\xA3\xBB" "3\n",  // ；
      "1\xA3\xBB" "0.03490658503889\xA3\xBB" "3\n"},
