@@ -1,6 +1,21 @@
 # Shared by the benchmarks that time velmora-convert against awk programs
-# (convert_vs_awk.sh, directions_vs_awk.sh): the deterministic angle file,
-# and timing two commands in turn. Sourced, not run.
+# (convert_vs_awk.sh, directions_vs_awk.sh): the build's converter and the
+# deterministic angle file, and timing two commands in turn. Sourced, not
+# run, after `set -euo pipefail`; takes the build folder as its first
+# argument.
+
+build=${1:-${VELMORA_BUILD_DIR:-build}}
+converter=$build/cli/velmora-convert
+angles=${VELMORA_BENCH_ANGLES:-$build/bench/angles-1m.txt}
+
+if [ ! -x "$converter" ]; then
+    echo "no $converter: build the project first (cmake --build $build)" >&2
+    exit 1
+fi
+if ! command -v mawk >/dev/null; then
+    echo "mawk is needed for the comparison" >&2
+    exit 1
+fi
 
 # Park-Miller "minimal standard" generator: its products stay below 2^53, so
 # awk's doubles compute it exactly and the file is the same everywhere.
@@ -67,3 +82,5 @@ compare() {
     awk -v a="$awk_ms" -v c="$converter_ms" -v t="$target" \
         'BEGIN { printf "  speed-up:           %.1fx (target >= %sx)\n", a / (c > 0 ? c : 1), t }'
 }
+
+[ -f "$angles" ] || generate_angles "$angles"

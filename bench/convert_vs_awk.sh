@@ -11,21 +11,8 @@
 # RUNS times (default 5), alternating, and the medians are compared.
 set -euo pipefail
 
-build=${1:-${VELMORA_BUILD_DIR:-build}}
-converter=$build/cli/velmora-convert
-angles=${VELMORA_BENCH_ANGLES:-$build/bench/angles-1m.txt}
-
-if [ ! -x "$converter" ]; then
-    echo "no $converter: build the project first (cmake --build $build)" >&2
-    exit 1
-fi
-if ! command -v mawk >/dev/null; then
-    echo "mawk is needed for the comparison" >&2
-    exit 1
-fi
-
+# build, converter, angles (made once); compare
 . "$(dirname "$0")/awk_comparison.sh"
-[ -f "$angles" ] || generate_angles "$angles"
 
 awk_program='{s=$1;neg=(substr(s,1,1)=="-");if(neg)s=substr(s,2);i=index(s,".");if(i){d=substr(s,1,i-1);f=substr(s,i+1)}else{d=s;f=""};f=f "0000";r=((d*60+substr(f,1,2))*60+(substr(f,3,2) "." substr(f,5)))*3.141592653589793/648000;if(neg)r=-r;printf "%s------%.13g\n",$1,r}'
 

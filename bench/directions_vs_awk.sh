@@ -16,23 +16,10 @@
 # alternating, and the medians are compared.
 set -euo pipefail
 
-build=${1:-${VELMORA_BUILD_DIR:-build}}
-converter=$build/cli/velmora-convert
-angles=${VELMORA_BENCH_ANGLES:-$build/bench/angles-1m.txt}
+# build, converter, angles (made once); compare
+. "$(dirname "$0")/awk_comparison.sh"
 radians=$build/bench/radians-1m.txt
 field_book=$build/bench/field-book-1m.csv
-
-if [ ! -x "$converter" ]; then
-    echo "no $converter: build the project first (cmake --build $build)" >&2
-    exit 1
-fi
-if ! command -v mawk >/dev/null; then
-    echo "mawk is needed for the comparison" >&2
-    exit 1
-fi
-
-. "$(dirname "$0")/awk_comparison.sh"
-[ -f "$angles" ] || generate_angles "$angles"
 [ -f "$radians" ] || "$converter" --values --line-end lf -o "$radians" "$angles"
 
 # Each line of the angle file twice, as the two angles of a record, with
