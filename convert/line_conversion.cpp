@@ -1,7 +1,5 @@
 #include "convert/line_conversion.h"
 
-#include <algorithm>
-
 #include "convert/angle_conversion.h"
 #include "convert/utf8_text.h"
 #include "text/angle_text.h"
@@ -9,11 +7,6 @@
 
 namespace velmora {
 namespace {
-
-bool HasHighByte(std::string_view text) {
-    return std::any_of(text.begin(), text.end(),
-                       [](char byte) { return static_cast<unsigned char>(byte) >= 0x80; });
-}
 
 // A UTF-8 piece larger than this is not kept for the next one: a huge line
 // must not hold its size in memory for the rest of the run.
@@ -47,7 +40,7 @@ std::size_t MaxValueTextSize(const LineConversion& conversion) {
 }
 
 std::string_view Utf8OutputTextOf(std::string_view gbk_piece) {
-    if (!HasHighByte(gbk_piece)) {
+    if (FirstHighByte(gbk_piece) == gbk_piece.size()) {
         return gbk_piece;
     }
     thread_local std::string storage;

@@ -12,26 +12,6 @@ namespace {
 
 constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 
-// Index of the first byte above 0x7F, or the size when there is none. Eight
-// bytes at a time: ASCII files are the common case, and this scan runs over
-// every file the batch converts.
-std::size_t FirstHighByte(std::string_view text) {
-    std::size_t i = 0;
-    for (; i + 32 <= text.size(); i += 32) {
-        std::uint64_t words[4];
-        std::memcpy(words, text.data() + i, sizeof words);
-        if (((words[0] | words[1] | words[2] | words[3]) & kHighBits) != 0) {
-            break;
-        }
-    }
-    for (; i < text.size(); ++i) {
-        if (static_cast<unsigned char>(text[i]) >= 0x80) {
-            return i;
-        }
-    }
-    return text.size();
-}
-
 bool IsContinuation(unsigned char byte) {
     return (byte & 0xC0) == 0x80;
 }
@@ -134,6 +114,25 @@ void AppendUtf8Character(std::string& out, char32_t code_point) {
 }
 
 }  // namespace
+
+// 32 bytes at a time: ASCII files are the common case, and this scan runs
+// over every file the batch converts.
+std::size_t FirstHighByte(std::string_view text) {
+    std::size_t i = 0;
+    for (; i + 32 <= text.size(); i += 32) {
+        std::uint64_t words[4];
+        std::memcpy(words, text.data() + i, sizeof words);
+        if (((words[0] | words[1] | words[2] | words[3]) & kHighBits) != 0) {
+            break;
+        }
+    }
+    for (; i < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x80) {
+            return i;
+        }
+    }
+    return text.size();
+}
 
 Utf8Prefix ValidUtf8Prefix(std::string_view text) {
     std::size_t pos = 0;

@@ -19,6 +19,9 @@ namespace velmora {
 // for a typed text: one "?" per character.
 inline constexpr char kGbkReplacement = '?';
 
+// The index of the first byte above 0x7F, or the size when there is none.
+std::size_t FirstHighByte(std::string_view text);
+
 // True when text is valid UTF-8 (no overlong forms, no surrogates, nothing
 // above U+10FFFF) and holds at least one byte above 0x7F.
 bool IsUtf8WithHighByte(std::string_view text);
