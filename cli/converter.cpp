@@ -430,7 +430,7 @@ bool TakeOptionValue(std::string_view option, const std::string& value, Options&
 }
 
 // The combinations that make no sense, each with its reason.
-bool CheckCombinations(Options& options) {
+bool CheckCombinations(const Options& options) {
     const LineConversion& conversion = options.conversion;
     const auto refuse = [](std::string_view why) {
         UsageError(std::string(why));
