@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/field_book_angles.h"
 #include "core/survey_math.h"
 #include "text/number_text.h"
 
@@ -92,27 +93,10 @@ BENCHMARK(BM_DmsToRadOnIntegers);
 // Sixteen angles in turn let the branch predictor learn every branch; a few
 // thousand field-book angles with random digits (ddd.mmss and up to three
 // more decimals, one in eight negative) show what the data itself costs.
-std::vector<double> VariedPackedAngles() {
-    std::mt19937_64 random(2024);
-    std::vector<double> values;
-    char text[32];
-    for (int i = 0; i < 4096; ++i) {
-        const int decimals = 4 + static_cast<int>(random() % 4);
-        std::uint64_t scale = 1;
-        for (int k = 0; k < decimals; ++k) {
-            scale *= 10;
-        }
-        std::snprintf(text, sizeof text, "%s%d.%0*llu", random() % 8 == 0 ? "-" : "",
-                      static_cast<int>(random() % 360), decimals,
-                      static_cast<unsigned long long>(random() % scale));
-        values.push_back(TextToNumber(text));
-    }
-    return values;
-}
-
 void BM_DmsToRadVariedAngles(benchmark::State& state) {
     const SurveyMath math;
-    RunOver(state, VariedPackedAngles(), [&math](double packed) { return math.DmsToRad(packed); });
+    RunOver(state, bench::VariedPackedAngles(),
+            [&math](double packed) { return math.DmsToRad(packed); });
 }
 BENCHMARK(BM_DmsToRadVariedAngles);
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/field_book_angles.h"
 #include "convert/angle_conversion.h"
 #include "core/angle_units.h"
 #include "core/survey_math.h"
@@ -18,24 +19,8 @@
 namespace velmora {
 namespace {
 
-// Packed angles as typed: up to 359 degrees, four to seven decimals, one in
-// eight negative.
 std::vector<double> PackedAngles() {
-    std::mt19937_64 random(2024);
-    std::vector<double> values;
-    char text[32];
-    for (int i = 0; i < 4096; ++i) {
-        const int decimals = 4 + static_cast<int>(random() % 4);
-        std::uint64_t scale = 1;
-        for (int k = 0; k < decimals; ++k) {
-            scale *= 10;
-        }
-        std::snprintf(text, sizeof text, "%s%d.%0*llu", random() % 8 == 0 ? "-" : "",
-                      static_cast<int>(random() % 360), decimals,
-                      static_cast<unsigned long long>(random() % scale));
-        values.push_back(TextToNumber(text));
-    }
-    return values;
+    return bench::VariedPackedAngles();
 }
 
 // The same angles in radians and in decimal degrees, each as the 13-digit

@@ -177,7 +177,7 @@ if [ "$with_window" = 1 ]; then
     echo "== system-wide layout, staged"
     DESTDIR=$tmp/stage cmake --install "$build" --prefix /usr >/dev/null
     # The entry names the program where it will be, not where it is staged.
-    grep -qxF "Exec=/usr/bin/velmora" "$tmp/stage/usr/share/applications/velmora.desktop" ||
+    grep -qxF "Exec=/usr/bin/velmora %F" "$tmp/stage/usr/share/applications/velmora.desktop" ||
         fail "staged entry: $(grep ^Exec= "$tmp/stage/usr/share/applications/velmora.desktop")"
     [ "$(ls -A "$tmp/stage")" = usr ] || fail "DESTDIR install wrote outside usr/"
 else
@@ -275,7 +275,7 @@ if [ -n "$deb" ]; then
         [ "$(readlink "$tmp/deb/usr/bin/velmora")" = ../lib/velmora/velmora ] ||
             fail "the .deb's usr/bin/velmora is not a link to ../lib/velmora/velmora"
         [ -f "$tmp/deb/usr/lib/velmora/help.html" ] || fail "the .deb has no help.html"
-        grep -qxF "Exec=/usr/bin/velmora" "$tmp/deb/usr/share/applications/velmora.desktop" ||
+        grep -qxF "Exec=/usr/bin/velmora %F" "$tmp/deb/usr/share/applications/velmora.desktop" ||
             fail "the .deb's menu entry does not start /usr/bin/velmora"
     fi
 else

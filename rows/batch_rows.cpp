@@ -30,25 +30,12 @@ void ForEachLine(std::string_view text, Visit&& visit) {
     }
 }
 
-// What a batch will add to a list: its rows and, as an upper bound, the
-// arena bytes they take (each value text counted at its longest); and where
-// a second thread may take over: the first line that starts in the second
-// half of the text's bytes, with the rows and stored bytes in front of it.
-// Found by the same cutting as the rows themselves, it lies behind a line
-// end, on a character boundary. split_row 0: there is no such line (one line,
-// say), and the batch stays on one thread.
-struct BatchSize {
-    std::size_t rows = 0;
-    std::size_t stored_bytes = 0;
-    std::size_t split_row = 0;
-    std::size_t split_byte = 0;
-    std::size_t stored_bytes_before_split = 0;
-};
-
-BatchSize MeasureBatch(std::string_view text, std::size_t max_value_size) {
-    BatchSize size;
+BatchOfLines::Size MeasureBatch(std::string_view text, std::size_t max_value_size) {
+    BatchOfLines::Size size;
     const std::size_t value_bytes = ReportModel::StoredCellSize(max_value_size);
     const std::size_t middle = text.size() / 2;
+    // The split is found by the same cutting as the rows themselves, so it
+    // lies behind a line end, on a character boundary.
     ForEachLine(text, [&](std::string_view line) {
         const auto start = static_cast<std::size_t>(line.data() - text.data());
         if (size.split_row == 0 && size.rows != 0 && start >= middle) {
@@ -62,65 +49,99 @@ BatchSize MeasureBatch(std::string_view text, std::size_t max_value_size) {
     return size;
 }
 
-// How each thread of a batch converts: the line conversion and the call
-// that applies it (the tests' own, to fail or to note the thread).
-struct RowWork {
-    const LineConversion& conversion;
-    decltype(BatchWork::append_value) append_value;
-};
-
-void AppendRowsOfLines(ReportModel& list, std::string_view text, const RowWork& work) {
-    std::string value;  // one buffer for every row's text
-    value.reserve(MaxValueTextSize(work.conversion));
-    ForEachLine(text, [&](std::string_view line) {
-        value.clear();
-        work.append_value(value, line, work.conversion);
-        list.AppendRow({line, value});
-    });
-}
-
-// How often a thread writing a run looks whether the other has failed: often
-// enough to stop within a millisecond, rarely enough to cost nothing.
+// How often a thread writing a run looks whether it is to stop (the other
+// failed, or the batch was cancelled) and counts its progress: often enough
+// to stop within a millisecond, rarely enough to cost nothing.
 constexpr std::size_t kRowsBetweenStopChecks = 4096;
 
-// Writes the rows of the first rows lines of text, unless stop is requested.
-void WriteRowsOfLines(ReportModel::RowWriter& writer, std::string_view text, std::size_t rows,
-                      const RowWork& work, std::stop_token stop) {
-    std::string value;
-    value.reserve(MaxValueTextSize(work.conversion));
+// Writes the rows of the first rows lines of text, unless stop is requested
+// first; true when all are written. Adds the rows written to written as it
+// goes.
+bool WriteRowsOfLines(ReportModel::RowWriter& writer, std::string_view text, std::size_t rows,
+                      const LineConversion& conversion, const BatchWork& work, std::stop_token stop,
+                      std::atomic<std::size_t>& written) {
+    std::string value;  // one buffer for every row's text
+    value.reserve(MaxValueTextSize(conversion));
     LineSplitter lines = LineSplitter::Lines(text);
     std::string_view line;
-    for (std::size_t row = 0; row < rows && lines.Next(line); ++row) {
-        if (row % kRowsBetweenStopChecks == 0 && stop.stop_requested()) {
-            return;
+    std::size_t row = 0;
+    for (; row < rows && lines.Next(line); ++row) {
+        if (row % kRowsBetweenStopChecks == 0 && row != 0) {
+            written.fetch_add(kRowsBetweenStopChecks, std::memory_order_relaxed);
+            if (stop.stop_requested()) {
+                return false;
+            }
         }
         value.clear();
-        work.append_value(value, line, work.conversion);
+        work.append_value(value, line, conversion);
         writer.Put({line, value});
+    }
+    written.fetch_add(row == 0 ? 0 : (row - 1) % kRowsBetweenStopChecks + 1,
+                      std::memory_order_relaxed);
+    return row == rows;
+}
+
+}  // namespace
+
+BatchWork MachineBatchWork() {
+    BatchWork work;
+    if (std::thread::hardware_concurrency() < 2) {
+        work.min_lines_for_two_threads = std::numeric_limits<std::size_t>::max();
+    }
+    return work;
+}
+
+BatchOfLines::BatchOfLines(std::string_view text, const LineConversion& conversion,
+                           const BatchWork& work)
+    : conversion_(conversion), work_(work) {
+    gbk_ = GbkTextOf(text, converted_);
+    // Counting the lines first lets the storage be taken once, at its final
+    // size: growing it by doubling would hold the old and the doubled
+    // storage at once, beside the file's text.
+    size_ = MeasureBatch(gbk_, MaxValueTextSize(conversion_));
+    two_threads_ = size_.split_row != 0 && size_.rows >= work_.min_lines_for_two_threads;
+    if (two_threads_) {
+        first_ = {size_.split_row, size_.stored_bytes_before_split};
+        second_ = {size_.rows - size_.split_row,
+                   size_.stored_bytes - size_.stored_bytes_before_split};
+    } else {
+        first_ = {size_.rows, size_.stored_bytes};
     }
 }
 
-// Converts the batch as two runs, the second on a thread of its own. A
-// failure on either thread reaches the caller once both have stopped.
-void ConvertOnTwoThreads(ReportModel& list, std::string_view text, const BatchSize& size,
-                         const RowWork& work) {
-    const ReportModel::RowRun first{size.split_row, size.stored_bytes_before_split};
-    const ReportModel::RowRun second{size.rows - size.split_row,
-                                     size.stored_bytes - size.stored_bytes_before_split};
-    list.ReserveRows(size.rows, ReportModel::StoredSizeOfTwoParts(first, second));
-    ReportModel::TwoWriters writers = list.OpenRowsInTwoParts(first, second);
+void BatchOfLines::Open(ReportModel& list) {
+    before_ = list.StoredExtent();
+    writers_.emplace(list.OpenRowsInTwoParts(first_, second_));
+    list_ = &list;
+}
+
+bool BatchOfLines::Write() {
+    if (two_threads_) {
+        return WriteOnTwoThreads();
+    }
+    return WriteRowsOfLines(writers_->first, gbk_, first_.rows, conversion_, work_,
+                            stop_.get_token(), written_);
+}
+
+// The second run on a thread of its own. A failure on either thread stops
+// the other and reaches the caller once both have stopped.
+bool BatchOfLines::WriteOnTwoThreads() {
     // The second run's lines start at the split: the line cutting restarts
     // there exactly as it goes on there, since it never looks behind the
     // start of a line.
-    const std::string_view second_text = text.substr(size.split_byte);
+    const std::string_view second_text = gbk_.substr(size_.split_byte);
     std::exception_ptr second_failure;
-    const auto write_second = [&](std::stop_token stop) {
+    bool second_done = false;
+    const auto write_second = [&] {
         try {
-            WriteRowsOfLines(writers.second, second_text, second.rows, work, stop);
+            second_done = WriteRowsOfLines(writers_->second, second_text, second_.rows, conversion_,
+                                           work_, stop_.get_token(), written_);
         } catch (...) {
             second_failure = std::current_exception();
+            stop_.request_stop();
         }
     };
+    bool first_done = false;
     {
         std::optional<std::jthread> worker;
         try {
@@ -128,53 +149,53 @@ void ConvertOnTwoThreads(ReportModel& list, std::string_view text, const BatchSi
         } catch (const std::system_error&) {
             // No thread to be had: this one writes both runs.
         }
-        // Should this throw, leaving the block asks the worker to stop and
-        // waits for it before the rows are dropped.
-        WriteRowsOfLines(writers.first, text, first.rows, work, {});
+        try {
+            first_done = WriteRowsOfLines(writers_->first, gbk_, first_.rows, conversion_, work_,
+                                          stop_.get_token(), written_);
+        } catch (...) {
+            stop_.request_stop();  // the worker stops before the rows go
+            throw;
+        }
         if (worker) {
             worker->join();
         } else {
-            write_second({});
+            write_second();
         }
     }
     if (second_failure) {
         std::rethrow_exception(second_failure);
     }
-    list.CloseRowsInTwoParts(writers);
+    return first_done && second_done;
 }
 
-}  // namespace
+void BatchOfLines::Close() {
+    list_->CloseRowsInTwoParts(*writers_);
+    writers_.reset();
+}
+
+void BatchOfLines::Abandon() {
+    if (list_ != nullptr) {
+        list_->TruncateTo(before_);
+        writers_.reset();
+    }
+}
 
 void ConvertLinesIntoList(ReportModel& list, std::string_view text,
                           const LineConversion& conversion) {
-    BatchWork work;
-    if (std::thread::hardware_concurrency() < 2) {
-        work.min_lines_for_two_threads = std::numeric_limits<std::size_t>::max();
-    }
-    ConvertLinesIntoList(list, text, conversion, work);
+    ConvertLinesIntoList(list, text, conversion, MachineBatchWork());
 }
 
 void ConvertLinesIntoList(ReportModel& list, std::string_view text,
                           const LineConversion& conversion, const BatchWork& work) {
-    const RowWork row_work{conversion, work.append_value};
-    const ReportModel::Extent before = list.StoredExtent();
+    BatchOfLines batch(text, conversion, work);
+    batch.Open(list);
     try {
-        std::string converted;  // the GBK form of a UTF-8 file
-        const std::string_view gbk = GbkTextOf(text, converted);
-        // Counting the lines first lets the storage be taken once, at its
-        // final size: growing it by doubling would hold the old and the
-        // doubled storage at once, beside the file's text.
-        const BatchSize size = MeasureBatch(gbk, MaxValueTextSize(conversion));
-        if (size.split_row != 0 && size.rows >= work.min_lines_for_two_threads) {
-            ConvertOnTwoThreads(list, gbk, size, row_work);
-        } else {
-            list.ReserveRows(size.rows, size.stored_bytes);
-            AppendRowsOfLines(list, gbk, row_work);
-        }
+        batch.Write();
+        batch.Close();
     } catch (...) {
         // All or nothing: the rows of this batch go again before the view
-        // hears of any of them (it is told only once the handler returns).
-        list.TruncateTo(before);
+        // hears of any of them.
+        batch.Abandon();
         throw;
     }
 }

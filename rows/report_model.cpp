@@ -192,9 +192,9 @@ std::size_t ReportModel::StoredSizeOfTwoParts(RowRun first, RowRun second) {
 ReportModel::TwoWriters ReportModel::OpenRowsInTwoParts(RowRun first, RowRun second) {
     const std::size_t rows = first.rows + second.rows;
     ReserveRows(rows, StoredSizeOfTwoParts(first, second));
-    ScheduleAnnouncement();
     // Within the capacity just reserved: neither allocates nor throws.
     const std::size_t first_row = row_offsets_.size();
+    open_runs_from_ = static_cast<int>(first_row);
     row_offsets_.resize(first_row + rows);
     const std::size_t second_start =
         RoundUpToCacheLine(arena_.get(), arena_size_ + first.most_bytes);
@@ -209,7 +209,11 @@ void ReportModel::CloseRowsInTwoParts(const TwoWriters& writers) {
     if (!writers.first.IsFull() || !writers.second.IsFull()) {
         throw std::logic_error("a run was not written to its end");
     }
-    arena_size_ = writers.second.at_;
+    // An empty second run wrote nothing behind the first one's records.
+    const bool second_is_empty = writers.second.offsets_end_ == writers.first.offsets_end_;
+    arena_size_ = second_is_empty ? writers.first.at_ : writers.second.at_;
+    open_runs_from_ = kNoOpenRuns;
+    ScheduleAnnouncement();
 }
 
 ReportModel::Extent ReportModel::StoredExtent() const {
@@ -217,6 +221,9 @@ ReportModel::Extent ReportModel::StoredExtent() const {
 }
 
 void ReportModel::TruncateTo(const Extent& extent) {
+    if (extent.rows >= 0 && extent.rows <= open_runs_from_) {
+        open_runs_from_ = kNoOpenRuns;  // the open runs go, even runs of no rows
+    }
     if (extent.rows < 0 || extent.rows >= StoredRowCount()) {
         return;
     }
@@ -303,7 +310,8 @@ int ReportModel::StoredRowCount() const {
 
 void ReportModel::PublishPendingRows() {
     publish_scheduled_ = false;
-    const int stored = StoredRowCount();
+    // Rows still being written stay unannounced.
+    const int stored = open_runs_from_ == kNoOpenRuns ? StoredRowCount() : open_runs_from_;
     if (stored == announced_rows_) {
         return;
     }

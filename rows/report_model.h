@@ -130,14 +130,18 @@ class ReportModel : public QAbstractTableModel {
     static std::size_t StoredSizeOfTwoParts(RowRun first, RowRun second);
     // Stores the rows of both runs behind the last row, their records still
     // to be written, one writer per run; the writers may run on two threads
-    // at once. Throws as ReserveRows does, and then stores nothing. The rows
+    // at once, also while the model's own thread goes on serving a view (it
+    // reads only the rows announced before, and announces none of the open
+    // runs). Throws as ReserveRows does, and then stores nothing. The rows
     // must not be read, nor others appended, until CloseRowsInTwoParts;
-    // TruncateTo may drop them at any time once no writer runs.
+    // TruncateTo may drop them at any time once no writer runs. A run may
+    // have no rows.
     TwoWriters OpenRowsInTwoParts(RowRun first, RowRun second);
-    // Ends the two runs once both writers are done. Each has to have written
-    // all of its rows (std::logic_error otherwise). The space the first run
-    // did not use stays unused in front of the second, like the old record
-    // of a moved row.
+    // Ends the two runs once both writers are done, on the model's thread;
+    // the view hears of their rows once the running handler has returned.
+    // Each has to have written all of its rows (std::logic_error otherwise).
+    // The space the first run did not use stays unused in front of the
+    // second, like the old record of a moved row.
     void CloseRowsInTwoParts(const TwoWriters& writers);
 
     // Every stored row, announced to the view or not yet.
@@ -176,6 +180,9 @@ class ReportModel : public QAbstractTableModel {
     // Where each row's record starts.
     std::vector<std::uint64_t, UninitialisedAllocator<std::uint64_t>> row_offsets_;
     int announced_rows_ = 0;  // rows the view has been told about
+    // While runs are open: their first row, which no announcement reaches.
+    int open_runs_from_ = kNoOpenRuns;
+    static constexpr int kNoOpenRuns = -1;
     bool publish_scheduled_ = false;
 };
 

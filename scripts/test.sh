@@ -20,12 +20,13 @@ cd "$(dirname "$0")/.."
 quick=${VELMORA_QUICK:-0}
 # The window and its tests; Qt's Chinese translations for the toolkit's own
 # texts; libxcb for the taskbar hint; a virtual X11 screen with a window
-# manager for the test of frames and hints; what the install checks run
+# manager for the test of frames and hints, and xclip to read the clipboard
+# there as another program does; what the install checks run
 # (desktop-file-validate, man, groff, and lintian on the Debian package,
 # whose dependencies dpkg-shlibdeps finds).
 packages=(cmake make g++ libgtest-dev libbenchmark-dev qt6-base-dev qt6-translations-l10n
-    libxcb1-dev fonts-wqy-microhei xvfb xauth openbox desktop-file-utils man-db groff-base
-    python3 lintian dpkg-dev)
+    libxcb1-dev fonts-wqy-microhei xvfb xauth openbox xclip desktop-file-utils man-db
+    groff-base python3 lintian dpkg-dev)
 [ "$quick" = 1 ] || packages+=(clang libclang-rt-14-dev)
 # The cross pass: compilers for the other targets, and qemu and wine to run
 # their programs.

@@ -1,12 +1,16 @@
-// The desktop program: prepares the process, opens MainWindow and runs until
-// the last window is gone.
+// The desktop program: prepares the process, opens MainWindow, converts the
+// files named on the command line and runs until the last window is gone.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QTimer>
 #include <cfenv>
+#include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "io/files.h"
 #include "io/program_directory.h"
@@ -14,9 +18,25 @@
 #include "ui/main_window.h"
 #include "ui/toolkit.h"
 
+namespace {
+
+// Writes text whole; false when it could not.
+bool Print(std::FILE* stream, std::string_view text) {
+    return std::fwrite(text.data(), 1, text.size(), stream) == text.size() &&
+           std::fflush(stream) == 0;
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
-    if (const std::optional<int> answered = velmora::AnswerCommandLine(argc, argv)) {
-        return *answered;
+    // Relative file names are read against the folder the program was
+    // started in, before the working directory changes below.
+    const velmora::CommandLine command =
+        velmora::ReadCommandLine(argc, argv, velmora::WorkingDirectory());
+    if (command.exit_code) {
+        const bool printed =
+            Print(stdout, command.standard_output) && Print(stderr, command.standard_error);
+        return printed || *command.exit_code != 0 ? *command.exit_code : 1;
     }
     velmora::FailWritesBeyondFileSizeLimit();
     // The program's directory is where the results file is written; it is
@@ -29,10 +49,17 @@ int main(int argc, char* argv[]) {
         QDir::setCurrent(QFile::decodeName(QByteArray::fromStdString(folder)));
     }
 
-    QApplication application(argc, argv);
-    // X11 never shows an empty caption: Qt puts the application's name into
-    // it, so the results window (whose caption is empty) reads "Velmora"
-    // rather than the executable's file name.
+    // The toolkit sees only its own options: a FILE argument that happens to
+    // look like one of them is never taken for it.
+    std::vector<char*> toolkit_argv;
+    for (const std::string& argument : command.toolkit_arguments) {
+        toolkit_argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    auto toolkit_argc = static_cast<int>(toolkit_argv.size());
+    toolkit_argv.push_back(nullptr);
+    std::optional<velmora::ToolkitStartGuard> starting(std::in_place);
+    QApplication application(toolkit_argc, toolkit_argv.data());
+    starting.reset();
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setApplicationVersion(QString::fromLatin1(velmora::ProgramVersion()));
     velmora::LoadChineseToolkitTexts();
@@ -45,5 +72,10 @@ int main(int argc, char* argv[]) {
 
     QPointer<velmora::MainWindow> main_window;
     velmora::LoadWindow(main_window, nullptr, directory);
+    // Once the event loop runs, as if each file had been chosen in turn.
+    if (!command.files.empty()) {
+        QTimer::singleShot(0, main_window,
+                           [&main_window, &command] { main_window->ConvertFiles(command.files); });
+    }
     return velmora::RunEventLoop();
 }

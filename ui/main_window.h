@@ -7,10 +7,13 @@
 #include <QPointer>
 #include <QSize>
 #include <QWidget>
+#include <deque>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "convert/line_conversion.h"
+#include "rows/batch_rows.h"
 
 class QFileDialog;
 class QLabel;
@@ -19,6 +22,7 @@ class QPushButton;
 
 namespace velmora {
 
+class BatchProgress;
 class ResultsWindow;
 
 class MainWindow : public QWidget {
@@ -37,15 +41,31 @@ class MainWindow : public QWidget {
     // and the help page does not open.
     MainWindow(QWidget* owner, std::optional<std::string> program_directory);
 
+    // Converts each file (a full path, as bytes) in turn exactly as if it
+    // had been chosen with 按钮2: the command line's files and those dropped
+    // on a window. Called while a batch runs, the files wait for it.
+    void ConvertFiles(const std::vector<std::string>& file_names);
+
+    // How a batch shares out its work (the tests slow it down, and stop it).
+    void SetBatchWork(const BatchWork& work) { batch_work_ = work; }
+
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // What became of one batch file.
+    enum class BatchOutcome { kListed, kCancelled, kUnreadable, kOutOfMemory, kNoWindow };
+
     void CreateControls();
     void ConvertOneAngle();
     void ConvertFileOfAngles();
+    void ConvertFile(const std::string& file_name);
+    BatchOutcome ListFile(const std::string& file_name);
+    BatchOutcome ListLines(BatchProgress& progress, BatchOfLines& lines);
+    void CloseResultsWindow(bool opened_by_batch);
     void OpenProgramPage();
+    QString FallbackFolder() const;
 
     // The form's controls, named as in the form.
     QFileDialog* 通用对话框1;  // the batch's file-open dialog, shown only by it
@@ -65,6 +85,10 @@ class MainWindow : public QWidget {
     // typed) the single conversion.
     const LineConversion conversion_;
     QPointer<ResultsWindow> results_window_;  // while open: the batch appends to it
+    BatchWork batch_work_ = MachineBatchWork();
+    // Files waiting for the batch that runs, and whether one runs.
+    std::deque<std::string> waiting_files_;
+    bool converting_ = false;
 };
 
 }  // namespace velmora

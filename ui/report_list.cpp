@@ -1,9 +1,20 @@
 #include "ui/report_list.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <algorithm>
+#include <new>
 #include <utility>
+
+#include "rows/gbk.h"
+#include "ui/texts.h"
+#include "ui/toolkit.h"
 
 namespace velmora {
 
@@ -36,9 +47,46 @@ class FirstCellSelectionDelegate : public QStyledItemDelegate {
     }
 };
 
+// The selected rows as runs of first and last row, in list order and apart
+// from each other: selecting every row is one run, however many rows there
+// are, where a list of the selected rows would hold ten million entries.
+std::vector<std::pair<int, int>> SelectedRuns(const QItemSelection& selection) {
+    std::vector<std::pair<int, int>> runs;
+    for (const QItemSelectionRange& range : selection) {
+        runs.emplace_back(range.top(), range.bottom());
+    }
+    std::sort(runs.begin(), runs.end());
+    std::vector<std::pair<int, int>> merged;
+    for (const auto& run : runs) {
+        if (!merged.empty() && run.first <= merged.back().second + 1) {
+            merged.back().second = std::max(merged.back().second, run.second);
+        } else {
+            merged.push_back(run);
+        }
+    }
+    return merged;
+}
+
+// Appends a piece of GBK text as the list shows it; a piece of ASCII (the
+// separator, the radians, most angles) needs no decoder.
+void AppendShown(QString& text, std::string_view gbk) {
+    const bool ascii = std::all_of(
+        gbk.begin(), gbk.end(), [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
+    if (ascii) {
+        text.append(QLatin1StringView(gbk.data(), static_cast<qsizetype>(gbk.size())));
+    } else {
+        text.append(GbkToUnicode(gbk));
+    }
+}
+
 }  // namespace
 
-ReportList::ReportList(std::vector<ReportColumn> columns, QWidget* parent) : QTableView(parent) {
+ReportList::ReportList(std::vector<ReportColumn> columns, const LineConversion& conversion,
+                       QWidget* parent)
+    : QTableView(parent), copy_conversion_(conversion) {
+    // Other programs read text on the clipboard with the line ends of this
+    // system.
+    copy_conversion_.line_end = "\n";
     std::vector<int> widths;
     for (const ReportColumn& column : columns) {
         widths.push_back(column.width);
@@ -47,7 +95,7 @@ ReportList::ReportList(std::vector<ReportColumn> columns, QWidget* parent) : QTa
     setModel(model_);
     setItemDelegate(new FirstCellSelectionDelegate(this));
 
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSortingEnabled(false);
@@ -82,6 +130,61 @@ void ReportList::focusInEvent(QFocusEvent* event) {
 void ReportList::focusOutEvent(QFocusEvent* event) {
     QTableView::focusOutEvent(event);
     viewport()->update();  // and disappears without it
+}
+
+QString ReportList::SelectedRowsText() const {
+    QString text;
+    const auto put = [&text](std::string_view piece) { AppendShown(text, piece); };
+    for (const auto& [first, last] : SelectedRuns(selectionModel()->selection())) {
+        for (int row = first; row <= last; ++row) {
+            // Each cell decoded on its own, as the list shows it: a cell may
+            // end in half a character.
+            PutOutputLine(put, model_->CellText(row, 0), model_->CellText(row, 1),
+                          copy_conversion_);
+        }
+    }
+    return text;
+}
+
+void ReportList::CopySelectedRows() {
+    if (!selectionModel()->hasSelection()) {
+        return;
+    }
+    bool copied = false;
+    {
+        const WaitCursor wait;  // ten million rows take a moment
+        try {
+            QGuiApplication::clipboard()->setText(SelectedRowsText());
+            copied = true;
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    if (!copied) {
+        ShowMessage(window(), texts::kCopyOutOfMemoryMessage, MessageIcon::kWarning,
+                    texts::kBatchFailedCaption);
+    }
+}
+
+void ReportList::keyPressEvent(QKeyEvent* event) {
+    // The view's own copy takes the current cell alone.
+    if (event->matches(QKeySequence::Copy)) {
+        CopySelectedRows();
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);  // Ctrl+A selects every row
+}
+
+void ReportList::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    QAction* copy =
+        menu.addAction(FixedText(texts::kCopyAction), this, &ReportList::CopySelectedRows);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setEnabled(selectionModel()->hasSelection());
+    QAction* all = menu.addAction(FixedText(texts::kSelectAllAction), this, &QTableView::selectAll);
+    all->setShortcut(QKeySequence::SelectAll);
+    all->setEnabled(model_->rowCount() > 0);
+    menu.exec(event->globalPos());
 }
 
 }  // namespace velmora

@@ -60,11 +60,11 @@ ResultsWindow::ResultsWindow(QWidget* owner, std::optional<std::string> program_
     PrepareFixedWindow(*this, texts::kResultsCaption);
 
     // Created from the bottom of the form's list up.
-    按钮1 = MakeButton(this, "按钮1", QRect(208, 224, 88, 24), texts::kSaveButton);
-
-    超级列表框1 = new ReportList(ResultsColumns(), this);
+    超级列表框1 = new ReportList(ResultsColumns(), conversion_, this);
     超级列表框1->setObjectName(QStringLiteral("超级列表框1"));
     超级列表框1->setGeometry(8, 0, 304, 216);
+
+    按钮1 = MakeButton(this, "按钮1", QRect(208, 224, 88, 24), texts::kSaveButton);
 
     setTabOrder(超级列表框1, 按钮1);
     超级列表框1->setFocus();
@@ -72,6 +72,7 @@ ResultsWindow::ResultsWindow(QWidget* owner, std::optional<std::string> program_
     KeepOuterSize(*this, kOuterSize);
     CentreOnScreen(*this, kOuterSize);
     LeaveOutOfTaskbar(*this);
+    KeepCaptionEmpty(*this);
 
     connect(按钮1, &QPushButton::clicked, this, [this] { SaveResults(); });
 }

@@ -1,24 +1,25 @@
 #include "ui/toolkit.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
-#include <QCompleter>
-#include <QDesktopServices>
+#include <QDropEvent>
 #include <QEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QTranslator>
 #include <QWindow>
 #include <cstdint>
 
 #include "rows/gbk.h"
+#include "ui/file_names.h"
 
 #ifdef VELMORA_HAVE_XCB
 #include <xcb/xcb.h>
@@ -48,46 +49,6 @@ void UnloadWindow(QWidget& window) {
     window.deleteLater();
 }
 
-namespace {
-
-// Keeps a dialog within the screen's free area: at a large scale factor the
-// file dialog's natural size is taller than a laptop's screen (1200 x 824
-// screen pixels at scale 2 on a 1280 x 800 screen), and its buttons would lie
-// below the edge. A size the user gave it is kept where it fits.
-void FitOnScreen(QWidget& dialog) {
-    const QScreen* screen = dialog.screen() ? dialog.screen() : QGuiApplication::primaryScreen();
-    // A tenth is left for the frame the window manager adds.
-    const QSize room = screen->availableGeometry().size() * 0.9;
-    const QSize wanted = dialog.testAttribute(Qt::WA_Resized) ? dialog.size() : dialog.sizeHint();
-    dialog.resize(wanted.boundedTo(room));
-}
-
-}  // namespace
-
-bool ChooseFile(QFileDialog& dialog) {
-    // Enter on a typed path may close the dialog while the file name's
-    // completion list is still up. The list holds the mouse grab, and on
-    // X11 it would keep it after the dialog is gone and swallow the user's
-    // next click anywhere in the program; it goes with the dialog.
-    const auto close_completions = [&dialog] {
-        for (const QCompleter* completer : dialog.findChildren<QCompleter*>()) {
-            if (completer->popup() != nullptr) {
-                completer->popup()->hide();
-            }
-        }
-    };
-    const QMetaObject::Connection closing =
-        QObject::connect(&dialog, &QDialog::finished, &dialog, close_completions);
-    FitOnScreen(dialog);
-    const bool chosen = dialog.exec() == QDialog::Accepted;
-    QObject::disconnect(closing);
-    return chosen;
-}
-
-std::string ChosenFileName(const QFileDialog& dialog) {
-    return QFile::encodeName(dialog.selectedFiles().value(0)).toStdString();
-}
-
 void ShowMessage(QWidget* parent, std::string_view text, MessageIcon icon,
                  std::string_view caption) {
     QMessageBox::Icon box_icon = QMessageBox::NoIcon;
@@ -102,8 +63,45 @@ void ShowMessage(QWidget* parent, std::string_view text, MessageIcon icon,
     box.exec();
 }
 
-void OpenWebAddress(const QUrl& address) {
-    QDesktopServices::openUrl(address);
+namespace {
+
+// xdg-open, watched for its outcome while the window that asked lives. Gone
+// with that window (the program ends), it is stopped without a word: the
+// browser it may have started is a process of its own and stays.
+class AddressOpener : public QProcess {
+  public:
+    using QProcess::QProcess;
+    ~AddressOpener() override { disconnect(); }
+};
+
+}  // namespace
+
+void OpenWebAddress(QObject& context, const QByteArray& address, std::function<void()> failed) {
+    // The toolkit's own call starts xdg-open and forgets it, so a desktop
+    // without a browser opens nothing and says nothing. Its exit status
+    // tells: 0 when a program took the address.
+    auto* opener = new AddressOpener(&context);
+    opener->setProgram(QStringLiteral("xdg-open"));
+    opener->setArguments({QString::fromLatin1(address)});
+    // The browser it may start inherits the streams: it must not write into
+    // a pipe that goes with this program.
+    opener->setProcessChannelMode(QProcess::ForwardedChannels);
+    opener->setStandardInputFile(QProcess::nullDevice());
+    QObject::connect(opener, &QProcess::errorOccurred, opener,
+                     [opener, failed](QProcess::ProcessError error) {
+                         if (error == QProcess::FailedToStart) {
+                             opener->deleteLater();
+                             failed();
+                         }
+                     });
+    QObject::connect(opener, &QProcess::finished, opener,
+                     [opener, failed](int code, QProcess::ExitStatus status) {
+                         opener->deleteLater();
+                         if (status != QProcess::NormalExit || code != 0) {
+                             failed();
+                         }
+                     });
+    opener->start();
 }
 
 std::string GetEditText(const QLineEdit& edit) {
@@ -238,6 +236,85 @@ void LeaveOutOfTaskbar(QWidget& window) {
     }
     xcb_change_property(connection, XCB_PROP_MODE_APPEND, static_cast<xcb_window_t>(window.winId()),
                         state, XCB_ATOM_ATOM, 32, 1, &skip_taskbar);
+    xcb_flush(connection);
+#else
+    (void)window;
+#endif
+}
+
+namespace {
+
+// Takes drags that carry local files, on the window and on its edit boxes,
+// which would otherwise take a file's name as text.
+class FileDropTarget : public QObject {
+  public:
+    FileDropTarget(QWidget& window, std::function<void(std::vector<std::string>)> open)
+        : QObject(&window), open_(std::move(open)) {
+        window.setAcceptDrops(true);
+        window.installEventFilter(this);
+        for (QLineEdit* edit : window.findChildren<QLineEdit*>()) {
+            edit->installEventFilter(this);
+        }
+    }
+
+  protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::DragEnter:
+            case QEvent::DragMove: {
+                auto* drag = static_cast<QDragMoveEvent*>(event);
+                if (drag->mimeData() == nullptr || DroppedFiles(*drag->mimeData()).empty()) {
+                    return false;
+                }
+                drag->acceptProposedAction();
+                return true;
+            }
+            case QEvent::Drop: {
+                auto* drop = static_cast<QDropEvent*>(event);
+                std::vector<std::string> files = drop->mimeData() != nullptr
+                                                     ? DroppedFiles(*drop->mimeData())
+                                                     : std::vector<std::string>();
+                if (files.empty()) {
+                    return false;
+                }
+                drop->acceptProposedAction();
+                // The batch runs once the drop is over: the program that the
+                // files come from waits for its end.
+                QTimer::singleShot(0, this, [this, files = std::move(files)] { open_(files); });
+                return true;
+            }
+            default:
+                return false;
+        }
+    }
+
+  private:
+    std::function<void(std::vector<std::string>)> open_;
+};
+
+}  // namespace
+
+void AcceptFileDrops(QWidget& window, std::function<void(std::vector<std::string>)> open) {
+    new FileDropTarget(window, std::move(open));
+}
+
+void KeepCaptionEmpty(QWidget& window) {
+#ifdef VELMORA_HAVE_XCB
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection =
+        x11 != nullptr && QGuiApplication::platformName() == "xcb" ? x11->connection() : nullptr;
+    if (connection == nullptr || !window.windowTitle().isEmpty()) {
+        return;
+    }
+    // Both names the window manager may read, empty: the toolkit wrote the
+    // program's name into them when it made the window, and writes them
+    // again only when the caption changes.
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id,
+                        InternAtom(connection, "_NET_WM_NAME"),
+                        InternAtom(connection, "UTF8_STRING"), 8, 0, nullptr);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        0, nullptr);
     xcb_flush(connection);
 #else
     (void)window;

@@ -4,17 +4,18 @@
 // messages are the program's fixed UTF-8 texts (ui/texts.h).
 #pragma once
 
+#include <QByteArray>
 #include <QPointer>
 #include <QRect>
 #include <QSize>
-#include <QUrl>
 #include <QWidget>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui/texts.h"
 
-class QFileDialog;
 class QKeyEvent;
 class QLineEdit;
 class QPushButton;
@@ -44,12 +45,6 @@ bool LoadWindow(QPointer<Window>& window, QWidget* owner, const Arguments&... ar
 // Destroys the window once the running handler has returned, without asking.
 void UnloadWindow(QWidget& window);
 
-// Runs the modal file-open dialog; true when the user chose a file.
-bool ChooseFile(QFileDialog& dialog);
-// The full path of the file chosen in the dialog, in the file system's
-// encoding (ready for ReadWholeFile).
-std::string ChosenFileName(const QFileDialog& dialog);
-
 // The icon flags of a message box.
 enum class MessageIcon { kNone = 0, kWarning = 48, kInformation = 64 };
 
@@ -58,8 +53,10 @@ enum class MessageIcon { kNone = 0, kWarning = 48, kInformation = 64 };
 void ShowMessage(QWidget* parent, std::string_view text, MessageIcon icon,
                  std::string_view caption = texts::kDefaultMessageCaption);
 
-// Asks the desktop to open the address; failures are silent.
-void OpenWebAddress(const QUrl& address);
+// Asks the desktop to open the address (xdg-open) and returns at once.
+// When no program can open it (xdg-open is missing, or fails), failed is
+// called later on this thread, unless context is gone by then.
+void OpenWebAddress(QObject& context, const QByteArray& address, std::function<void()> failed);
 
 // The whole text of an edit box, and replacing it whole.
 std::string GetEditText(const QLineEdit& edit);
@@ -95,8 +92,17 @@ void KeepOuterSize(QWidget& window, QSize outer);
 // Asks the window system to give the window no taskbar button of its own,
 // as an owned window has none. Call before the window is shown.
 void LeaveOutOfTaskbar(QWidget& window);
+// Lets files be dropped on the window, its controls included (an edit box
+// still takes dropped text as before): open gets the names of the local
+// files dropped, once the drop is over and the program is back in its event
+// loop. Call once the window's controls exist.
+void AcceptFileDrops(QWidget& window, std::function<void(std::vector<std::string>)> open);
 // Places the window's frame of outer size in the middle of its screen.
 void CentreOnScreen(QWidget& window, QSize outer);
+// Makes the title bar of a window whose caption is empty show nothing: on
+// X11 the toolkit puts the program's name into an empty caption. Call
+// before the window is shown.
+void KeepCaptionEmpty(QWidget& window);
 
 // Shows the wait cursor over the whole program while it lives.
 class WaitCursor {

@@ -345,5 +345,58 @@ TEST(BatchRowsTest, FailureOnEitherThreadLeavesTheListAsItWas) {
     }
 }
 
+// The batch that the value step cancels when it meets the line "cancel".
+BatchOfLines* batch_to_cancel = nullptr;
+
+void CancellingAppendValue(std::string& out, std::string_view line,
+                           const LineConversion& conversion) {
+    if (line == "cancel") {
+        batch_to_cancel->Cancel();
+    }
+    AppendValueText(out, line, conversion);
+}
+
+// The steps a window runs on its threads: the lines written are counted up
+// to all of them, and a batch cancelled on either thread stops within a few
+// thousand lines and leaves the list as it was, on one thread and on two.
+TEST(BatchRowsTest, BatchInStepsCountsItsLinesAndCancelsToTheListAsItWas) {
+    const std::string part = AnglesText(20000);
+    const struct {
+        const char* name;
+        std::string text;
+        std::size_t min_lines_for_two_threads;
+    } kCases[] = {
+        {"one thread", part + "cancel\n" + part, std::numeric_limits<std::size_t>::max()},
+        {"first of two threads", "cancel\n" + part + part, 0},
+        {"second of two threads", part + part + "cancel\n" + part, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ReportModel list = NewList();
+        ConvertLinesIntoList(list, "1\r\n180\r\n", kConversion);
+        const std::string before = JoinedRows(list, kConversion);
+
+        BatchOfLines whole(c.text, kConversion, {c.min_lines_for_two_threads, AppendValueText});
+        ReportModel other = NewList();
+        whole.Open(other);
+        EXPECT_TRUE(whole.Write());
+        EXPECT_EQ(whole.LinesWritten(), whole.Lines());
+        whole.Close();
+        EXPECT_EQ(other.StoredRowCount(), static_cast<int>(whole.Lines()));
+
+        BatchOfLines batch(c.text, kConversion,
+                           {c.min_lines_for_two_threads, CancellingAppendValue});
+        batch_to_cancel = &batch;
+        batch.Open(list);
+        EXPECT_FALSE(batch.Write());
+        EXPECT_LT(batch.LinesWritten(), batch.Lines() - 4096);
+        batch.Abandon();
+        EXPECT_EQ(list.StoredRowCount(), 2);
+        EXPECT_EQ(JoinedRows(list, kConversion), before);
+        ConvertLinesIntoList(list, "30.6\r\n", kConversion);
+        EXPECT_EQ(JoinedRows(list, kConversion), before + "30.6------0.5410520681028\r\n");
+    }
+}
+
 }  // namespace
 }  // namespace velmora

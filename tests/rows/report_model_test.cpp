@@ -124,6 +124,10 @@ class ReportModelTest : public QObject {
         ReportModel::TwoWriters writers = model.OpenRowsInTwoParts(first, second);
         writers.second.Put({"3"});  // the second part first: neither waits for the other
         writers.first.Put({long_cell, "1"});
+        // A window's event loop runs while the runs are written: the view
+        // hears of none of their rows.
+        QCoreApplication::processEvents();
+        QCOMPARE(model.rowCount(), 1);
         writers.first.Put({"2", long_cell});
         model.CloseRowsInTwoParts(writers);
         QCOMPARE(model.StoredRowCount(), 4);
@@ -139,6 +143,39 @@ class ReportModelTest : public QObject {
         QCOMPARE(model.AppendRow({"4", "four"}), 4);
         QCOMPARE(model.CellText(3, 0), std::string_view("3"));
         QCOMPARE(model.CellText(4, 1), std::string_view("four"));
+    }
+
+    // A row appended before the runs were opened is announced while they
+    // are written, their rows only once they are closed; runs dropped
+    // before that, even runs of no rows, hold back nothing appended later.
+    void announcementsStopAtOpenRuns() {
+        ReportModel model({{"a", 150, Qt::AlignLeft}, {"b", 150, Qt::AlignHCenter}});
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        model.AppendRow({"0", "zero"});
+        const ReportModel::Extent before = model.StoredExtent();
+        ReportModel::TwoWriters writers = model.OpenRowsInTwoParts({1, 4}, {0, 0});
+        QTRY_COMPARE(model.rowCount(), 1);
+        writers.first.Put({"1", "2"});
+        QCoreApplication::processEvents();
+        QCOMPARE(model.rowCount(), 1);
+        model.CloseRowsInTwoParts(writers);
+        QTRY_COMPARE(model.rowCount(), 2);
+        QCOMPARE(model.CellText(1, 1), std::string_view("2"));
+
+        // An empty second run leaves no room unused behind the first: a run
+        // appended next starts where the first one's record ends.
+        QCOMPARE(model.StoredExtent().bytes, before.bytes + 4);  // two lengths, "1", "2"
+
+        for (const ReportModel::RowRun run : {ReportModel::RowRun{1, 4}, ReportModel::RowRun{}}) {
+            const ReportModel::Extent open = model.StoredExtent();
+            model.OpenRowsInTwoParts(run, {});
+            model.TruncateTo(open);
+            model.AppendRow({"3", "three"});
+            QTRY_COMPARE(model.rowCount(), 3);
+            model.TruncateTo({2, model.StoredExtent().bytes});
+            QTRY_COMPARE(model.rowCount(), 2);
+        }
+        QCOMPARE(inserted.count(), 4);
     }
 
     void partsOverrunOrUnfinishedAreRefusedAndDroppedUnannounced() {

@@ -1,5 +1,6 @@
 #include "support/allocation_limit.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -12,10 +13,18 @@ namespace {
 // allocation, so operator new may use them from the very first request.
 thread_local std::size_t largest_allowed = SIZE_MAX;
 thread_local std::size_t refused = 0;
+// The same for every thread; atomics of a plain integer need no allocation
+// either.
+std::atomic<std::size_t> largest_allowed_everywhere = SIZE_MAX;
+std::atomic<std::size_t> refused_everywhere = 0;
 
 void* Allocate(std::size_t size) {
     if (size > largest_allowed) {
         ++refused;
+        throw std::bad_alloc();
+    }
+    if (size > largest_allowed_everywhere.load(std::memory_order_relaxed)) {
+        refused_everywhere.fetch_add(1, std::memory_order_relaxed);
         throw std::bad_alloc();
     }
     // malloc(0) may return null; every new expression needs a distinct pointer.
@@ -28,17 +37,26 @@ void* Allocate(std::size_t size) {
 
 }  // namespace
 
-AllocationLimit::AllocationLimit(std::size_t largest) {
-    largest_allowed = largest;
-    refused = 0;
+AllocationLimit::AllocationLimit(std::size_t largest, Threads threads) : threads_(threads) {
+    if (threads_ == Threads::kEvery) {
+        refused_everywhere = 0;
+        largest_allowed_everywhere = largest;
+    } else {
+        largest_allowed = largest;
+        refused = 0;
+    }
 }
 
 AllocationLimit::~AllocationLimit() {
-    largest_allowed = SIZE_MAX;
+    if (threads_ == Threads::kEvery) {
+        largest_allowed_everywhere = SIZE_MAX;
+    } else {
+        largest_allowed = SIZE_MAX;
+    }
 }
 
 std::size_t AllocationLimit::Refused() const {
-    return refused;
+    return threads_ == Threads::kEvery ? refused_everywhere.load() : refused;
 }
 
 }  // namespace velmora::testing

@@ -23,7 +23,9 @@ ModalAnswer::ModalAnswer(std::function<void(QWidget*)> answer)
     timer_->setInterval(5);
     QObject::connect(timer_, &QTimer::timeout, [this] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr || answered_) {
+        // A long batch's progress window is no answer to wait for.
+        if (modal == nullptr || answered_ ||
+            modal->objectName() == QLatin1String("BatchProgress")) {
             return;
         }
         timer_->stop();

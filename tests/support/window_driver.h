@@ -25,7 +25,8 @@ class ResultsWindow;
 
 namespace velmora::testing {
 
-// Answers the next modal window that appears with answer, once.
+// Answers the next modal window that appears with answer, once; a batch's
+// progress window is passed over.
 class ModalAnswer {
   public:
     explicit ModalAnswer(std::function<void(QWidget*)> answer);

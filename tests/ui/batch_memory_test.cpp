@@ -4,9 +4,9 @@
 // were, without the view ever hearing of a row of the failed batch. With
 // memory again, the same file lists.
 //
-// The shortage is this program's own operator new refusing large requests on
-// the window's thread (support/allocation_limit.h), armed once the file dialog
-// has been answered.
+// The shortage is this program's own operator new refusing large requests
+// (support/allocation_limit.h), armed once the file dialog has been answered,
+// on every thread: the batch reads and converts on threads of its own.
 #include <QSignalSpy>
 #include <QTest>
 #include <optional>
@@ -110,7 +110,8 @@ class BatchMemoryTest : public QObject, private testing::BatchWindowFixture {
                 limit.reset();
                 AcknowledgeMessage(seen)(box);
             });
-            limit.emplace(largest);
+            // The file is read on a thread of the batch's own.
+            limit.emplace(largest, testing::AllocationLimit::Threads::kEvery);
         });
         if (!answered) {
             qWarning("no file dialog");

@@ -1,8 +1,9 @@
 // Hostile files through the window's real batch handler, chosen in the file
-// dialog as a user would: each gives its defined rows (or none), the list
-// shows them without trouble, and the command neither waits, nor reads what
-// it need not, nor reports anything. A batch of a million lines then saves
-// exactly the bytes the converter writes for the same file.
+// dialog as a user would: each gives its defined rows, the list shows them
+// without trouble, and the command neither waits, nor reads what it need
+// not; a file that is no file of angles (a pipe, a file of 2 GiB or more) is
+// refused with a warning. A batch of a million lines then saves exactly the
+// bytes the converter writes for the same file.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -264,16 +265,12 @@ class HostileBatchTest : public QObject, private testing::BatchWindowFixture {
                 const int fd = writer.exchange(-1);
                 ::close(fd >= 0 ? fd : ::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
             });
-            QVERIFY(RunBatchOn(path));
+            ExpectReadFailure(path);
             QVERIFY2(!guard.Released(), "the batch waited for the pipe's writer");
         }
         if (writer >= 0) {
             ::close(writer);
         }
-        // A pipe is not a file of angles: it reads as a file that cannot be
-        // read, an empty list and no message.
-        QVERIFY(ListRows() != nullptr);
-        QCOMPARE(ListRows()->StoredRowCount(), 0);
     }
 
     void sparseFileOfThreeGibibytesIsRefusedWithoutReading() {
@@ -281,11 +278,9 @@ class HostileBatchTest : public QObject, private testing::BatchWindowFixture {
         QCOMPARE(::truncate(path.toLocal8Bit().constData(), 3LL << 30), 0);
         const qint64 read_before = BytesReadSoFar();
         QVERIFY(read_before >= 0);
-        QVERIFY(RunBatchOn(path));
+        ExpectReadFailure(path);
         // Far less than the file: it was refused by its size, not read.
         QVERIFY(BytesReadSoFar() - read_before < (qint64{16} << 20));
-        QVERIFY(ListRows() != nullptr);
-        QCOMPARE(ListRows()->StoredRowCount(), 0);
     }
 
     void millionLinesSaveAsTheConverterWritesThem() {
@@ -343,6 +338,20 @@ class HostileBatchTest : public QObject, private testing::BatchWindowFixture {
             return false;
         }
         return true;
+    }
+
+    // Runs the batch command on path, which cannot be read as a file of
+    // angles: a warning names it, and no results window opens.
+    void ExpectReadFailure(const QString& path) {
+        SeenMessage warning;
+        std::optional<ModalAnswer> after_dialog;
+        QVERIFY(AnswerBatchDialog([&](QWidget* modal) {
+            ChooseFileInDialog(path)(modal);
+            after_dialog.emplace(AcknowledgeMessage(warning));
+        }));
+        QCOMPARE(warning.caption, QString::fromUtf16(u"失败"));
+        QCOMPARE(warning.text, QString::fromUtf16(u"读取失败！\n") + path);
+        QVERIFY(Results() == nullptr);
     }
 
     // Lets the view take every row and paint the visible ones.

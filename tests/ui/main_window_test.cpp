@@ -1,15 +1,18 @@
 // MainWindow: its controls as laid out in the form, its keys, the single
 // conversion and the about label.
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <optional>
+#include <string>
 
 #include "support/window_driver.h"
 #include "ui/main_window.h"
@@ -17,15 +20,38 @@
 
 namespace velmora {
 
-// Catches the addresses the program asks the desktop to open.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-
+// A stand-in for xdg-open, first in PATH: it notes the address it was given
+// in a file beside it and ends with the status given. Without one, PATH
+// holds no xdg-open at all.
+class FakeOpener {
   public:
-    QList<QUrl> opened;
+    explicit FakeOpener(std::optional<int> exit_status) : old_path_(qgetenv("PATH")) {
+        if (exit_status) {
+            const QString script = folder_.filePath(QStringLiteral("xdg-open"));
+            QFile file(script);
+            if (!file.open(QIODevice::WriteOnly) ||
+                file.write(
+                    QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > \"$0.address\"\nexit %1\n")
+                        .arg(*exit_status)
+                        .toUtf8()) < 0) {
+                qWarning("cannot write %s", qPrintable(script));
+            }
+            file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        qputenv("PATH", QFile::encodeName(folder_.path()));
+    }
+    ~FakeOpener() { qputenv("PATH", old_path_); }
+    FakeOpener(const FakeOpener&) = delete;
+    FakeOpener& operator=(const FakeOpener&) = delete;
 
-  public slots:
-    void open(const QUrl& url) { opened.append(url); }
+    // The address it was given, once it has run.
+    QByteArray Address() const {
+        return testing::ReadBytes(folder_.filePath(QStringLiteral("xdg-open.address")));
+    }
+
+  private:
+    QTemporaryDir folder_;
+    QByteArray old_path_;
 };
 
 class MainWindowTest : public QObject {
@@ -33,7 +59,7 @@ class MainWindowTest : public QObject {
 
   private slots:
     void init() {
-        window_ = new MainWindow(nullptr, kProgramDirectory.toStdString());
+        window_ = new MainWindow(nullptr, kProgramDirectory);
         window_->show();
         QVERIFY(QTest::qWaitForWindowActive(window_));
     }
@@ -73,6 +99,20 @@ class MainWindowTest : public QObject {
         QCOMPARE(QString::fromLatin1(control->metaObject()->className()), kind);
         QCOMPARE(control->geometry(), place);
         QCOMPARE(control->property("text").toString(), text);
+    }
+
+    // Made from the bottom of the form's list up: the first control of the
+    // list lies on top of the others.
+    void controlsAreCreatedFromTheBottomOfTheListUp() {
+        QStringList created;
+        for (const QObject* child : window_->children()) {
+            if (child->isWidgetType() && !child->objectName().isEmpty()) {
+                created.append(child->objectName());
+            }
+        }
+        QCOMPARE(created, QString::fromUtf16(u"编辑框1 按钮1_单算 按钮2 编辑框2 标签1 标签2 标签4 "
+                                             u"标签3 通用对话框1")
+                              .split(QLatin1Char(' ')));
     }
 
     void labelsShowTheirTextAsItStands() {
@@ -215,15 +255,35 @@ class MainWindowTest : public QObject {
             QVERIFY(line.startsWith(QLatin1String("   ")) && line.at(3) != QLatin1Char(' '));
         }
 
-        UrlCatcher catcher;
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+        const FakeOpener opener(0);
         QTest::mousePress(about, Qt::RightButton, {}, QPoint(20, 10));
-        QVERIFY(catcher.opened.isEmpty());
+        QVERIFY(window_->findChildren<QProcess*>().isEmpty());  // the right button opens nothing
         QTest::mousePress(about, Qt::LeftButton, Qt::ControlModifier, QPoint(20, 10));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        // The program's folder holds a space and a GBK name: the address
+        // carries its bytes percent-encoded.
+        QTRY_COMPARE(opener.Address(), QByteArray("file:///velmora%20program/%BD%C7/help.html"));
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);  // nothing to tell
+    }
 
-        QCOMPARE(catcher.opened, QList<QUrl>{QUrl::fromLocalFile(kProgramDirectory +
-                                                                 QStringLiteral("/help.html"))});
+    // When no program opens the page (xdg-open is missing, or finds no
+    // browser), a message box says where the page is.
+    void aboutLabelTellsWhereThePageIsWhenNothingOpensIt_data() {
+        QTest::addColumn<std::optional<int>>("exit_status");
+        QTest::newRow("no program for the page") << std::optional<int>(3);
+        QTest::newRow("no xdg-open") << std::optional<int>();
+    }
+
+    void aboutLabelTellsWhereThePageIsWhenNothingOpensIt() {
+        QFETCH(std::optional<int>, exit_status);
+        const FakeOpener opener(exit_status);
+        testing::SeenMessage seen;
+        const testing::ModalAnswer answer(testing::AcknowledgeMessage(seen));
+        QTest::mousePress(Control<QLabel>(u"标签3"), Qt::LeftButton, {}, QPoint(20, 10));
+        QTRY_VERIFY(seen.seen);
+        QCOMPARE(seen.icon, QMessageBox::Warning);
+        QCOMPARE(seen.caption, QString::fromUtf16(u"失败"));
+        QCOMPARE(seen.text, QString::fromUtf16(u"无法打开说明页，请用浏览器打开此文件：\n"
+                                               u"/velmora program/角/help.html"));
     }
 
     void helpPageIsShippedBesideTheProgram() {
@@ -241,8 +301,9 @@ class MainWindowTest : public QObject {
         return testing::Find<Kind>(window_, name);
     }
 
-    // Where the window runs from; nothing is written there.
-    const QString kProgramDirectory = QStringLiteral("/velmora-program");
+    // Where the window runs from, with a space and a GBK name (角); nothing
+    // is written there.
+    const std::string kProgramDirectory = "/velmora program/\xBD\xC7";
     MainWindow* window_ = nullptr;
 };
 

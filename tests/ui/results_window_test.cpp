@@ -2,16 +2,21 @@
 // through the real handlers: the file dialog and the message boxes are
 // answered as a user would.
 #include <QApplication>
+#include <QClipboard>
 #include <QCompleter>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 
 #include "convert/line_conversion.h"
 #include "support/line_end_cases.h"
@@ -235,9 +240,84 @@ class ResultsWindowTest : public QObject, private testing::BatchWindowFixture {
         QCOMPARE(list.horizontalHeader()->sectionSize(1), 150);
         QVERIFY(list.showGrid());
         QVERIFY(!list.isSortingEnabled());
-        QCOMPARE(list.selectionMode(), QAbstractItemView::SingleSelection);
+        QCOMPARE(list.selectionMode(), QAbstractItemView::ExtendedSelection);
+        QCOMPARE(list.selectionBehavior(), QAbstractItemView::SelectRows);
         QCOMPARE(list.editTriggers(), QAbstractItemView::NoEditTriggers);
         QCOMPARE(list.verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+    }
+
+    // Made from the bottom of the form's list up.
+    void controlsAreCreatedFromTheBottomOfTheListUp() {
+        QVERIFY(RunBatch(""));
+        QStringList created;
+        for (const QObject* child : Results()->children()) {
+            if (child->isWidgetType()) {
+                created.append(child->objectName());
+            }
+        }
+        QCOMPARE(created, QString::fromUtf16(u"超级列表框1 按钮1").split(QLatin1Char(' ')));
+    }
+
+    // ---- copying -------------------------------------------------------
+
+    // Rows are picked as in any list (click, Shift, Ctrl, Ctrl+A) and copied
+    // with Ctrl+C as the save writes them, in list order, as Unicode text
+    // with LF line ends.
+    void ctrlCCopiesTheSelectedRowsAsSaved() {
+        // The second line: an ideographic space and 1, in GBK.
+        QVERIFY(
+            RunBatch("123.456789\r\n\xa1\xa1"
+                     "1\r\n30.6\r\n180\r\n"));
+        QVERIFY(List() != nullptr);
+        ReportList& list = *List();
+        QTRY_COMPARE(list.model()->rowCount(), 4);
+        list.setFocus();
+        ClickRow(list, 3, {});
+        ClickRow(list, 0, Qt::ControlModifier);
+        QTest::keyClick(&list, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("123.456789------2.160174089302\n180------3.1415926535\n"));
+
+        ClickRow(list, 1, {});
+        ClickRow(list, 2, Qt::ShiftModifier);
+        QTest::keyClick(&list, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QString::fromUtf16(u"\u30001------0.01745329251944\n30.6------0.5410520681028\n"));
+
+        QTest::keyClick(&list, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(&list, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text().split(QLatin1Char('\n')).size(), 5);
+        QVERIFY(QGuiApplication::clipboard()->text().startsWith(QLatin1String("123.456789------")));
+        // The save still writes CR LF.
+        QCOMPARE(Save().text, QString::fromUtf16(u"保存成功！"));
+        QVERIFY(
+            testing::ReadBytes(ResultsFilePath()).startsWith("123.456789------2.160174089302\r\n"));
+    }
+
+    // The context menu offers 复制 (only with a selection) and 全选.
+    void contextMenuCopiesAndSelectsAll() {
+        QVERIFY(RunBatch("1\r\n180\r\n"));
+        QVERIFY(List() != nullptr);
+        ReportList& list = *List();
+        QTRY_COMPARE(list.model()->rowCount(), 2);
+        QGuiApplication::clipboard()->clear();
+
+        QStringList offered;
+        bool copy_enabled = true;
+        ChooseFromContextMenu(list, [&](QMenu* menu) {
+            for (const QAction* action : menu->actions()) {
+                offered.append(action->text());
+            }
+            copy_enabled = menu->actions().value(0)->isEnabled();
+            return menu->actions().value(1);  // 全选
+        });
+        QCOMPARE(offered, QString::fromUtf16(u"复制 全选").split(QLatin1Char(' ')));
+        QVERIFY(!copy_enabled);  // nothing was selected
+        QCOMPARE(list.selectionModel()->selectedRows().size(), 2);
+
+        ChooseFromContextMenu(list, [](QMenu* menu) { return menu->actions().value(0); });
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("1------0.01745329251944\n180------3.1415926535\n"));
     }
 
     void columnsAlignAndHeaderClicksDoNothing() {
@@ -372,6 +452,33 @@ class ResultsWindowTest : public QObject, private testing::BatchWindowFixture {
     }
 
     [[nodiscard]] bool Cancel() { return AnswerBatchDialog(CancelFileDialog()); }
+
+    static void ClickRow(ReportList& list, int row, Qt::KeyboardModifiers modifiers) {
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, modifiers,
+                          list.visualRect(list.model()->index(row, 0)).center());
+    }
+
+    // Opens the list's context menu below its rows and triggers the action
+    // that choose picks from it.
+    static void ChooseFromContextMenu(ReportList& list,
+                                      const std::function<QAction*(QMenu*)>& choose) {
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                answer.stop();
+                QAction* action = choose(menu);
+                menu->close();
+                if (action != nullptr && action->isEnabled()) {
+                    action->trigger();
+                }
+            }
+        });
+        answer.start(5);
+        const QPoint below_rows(20, list.viewport()->height() - 5);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, below_rows,
+                                list.viewport()->mapToGlobal(below_rows));
+        QCoreApplication::sendEvent(list.viewport(), &event);
+    }
 
     int files_made_ = 0;
     QString last_file_;  // the file the last batch read

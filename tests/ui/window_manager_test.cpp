@@ -1,11 +1,12 @@
 // The windows on a real X11 desktop with a window manager, at scale factor 2
 // on a 1280 x 800 screen (see CMakeLists.txt): what only a window system with
-// frames and a taskbar shows.
+// frames, a taskbar and a clipboard shared with other programs shows.
 #include <xcb/xcb.h>
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -15,10 +16,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "support/window_driver.h"
 #include "ui/main_window.h"
+#include "ui/report_list.h"
 #include "ui/results_window.h"
 
 namespace velmora {
@@ -54,6 +57,28 @@ std::vector<xcb_atom_t> WindowStates(const QWidget& window) {
     }
     std::free(reply);
     return states;
+}
+
+// A text property of the window as the window manager reads it; nothing
+// when the window has no such property.
+std::optional<QByteArray> TextProperty(const QWidget& window, const char* name) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr) {
+        return std::nullopt;
+    }
+    xcb_connection_t* connection = x11->connection();
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, static_cast<xcb_window_t>(window.winId()),
+                         Atom(connection, name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
+        nullptr);
+    std::optional<QByteArray> value;
+    if (reply != nullptr && reply->type != XCB_ATOM_NONE) {
+        value = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
+                           xcb_get_property_value_length(reply));
+    }
+    std::free(reply);
+    return value;
 }
 
 bool HasState(const QWidget& window, const char* state) {
@@ -95,6 +120,44 @@ class WindowManagerTest : public QObject, private testing::BatchWindowFixture {
         QVERIFY(Results() != nullptr);
         QTRY_VERIFY(HasState(*Results(), "_NET_WM_STATE_SKIP_TASKBAR"));
         QVERIFY(!HasState(*main_, "_NET_WM_STATE_SKIP_TASKBAR"));
+    }
+
+    // The results window's caption is empty: the title bar shows nothing,
+    // not the program's name that the toolkit puts into an empty caption.
+    void resultsWindowShowsAnEmptyCaption() {
+        QVERIFY(RunBatch());
+        QVERIFY(Results() != nullptr);
+        QVERIFY(QTest::qWaitForWindowExposed(Results()));
+        QCOMPARE(TextProperty(*Results(), "_NET_WM_NAME"), std::optional<QByteArray>(""));
+        QCOMPARE(TextProperty(*Results(), "WM_NAME"), std::optional<QByteArray>(""));
+        QCOMPARE(TextProperty(*main_, "_NET_WM_NAME"), std::optional<QByteArray>("Velmora"));
+    }
+
+    // Rows copied in the window are read by another program as UTF-8 text
+    // with LF line ends.
+    void copiedRowsReachOtherPrograms() {
+        const QString path = folder_->filePath(QStringLiteral("angles.txt"));
+        QVERIFY(testing::WriteBytes(path,
+                                    "123.456789\r\n\xa1\xa1"
+                                    "1\r\n"));
+        QVERIFY(AnswerBatchDialog(testing::ChooseFileInDialog(path)));
+        ReportList* list = testing::Find<ReportList>(Results(), u"超级列表框1");
+        QVERIFY(list != nullptr);
+        QVERIFY(QTest::qWaitForWindowActive(Results()));
+        QTRY_COMPARE(list->model()->rowCount(), 2);
+        QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+
+        // The window answers xclip from its event loop, which QTRY keeps
+        // running while xclip waits.
+        QProcess xclip;
+        xclip.start(QStringLiteral("xclip"), {"-o", "-selection", "clipboard"});
+        QVERIFY(xclip.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(xclip.state(), QProcess::NotRunning, 10000);
+        QCOMPARE(xclip.exitCode(), 0);
+        QCOMPARE(xclip.readAllStandardOutput(), QByteArray("123.456789------2.160174089302\n"
+                                                           "\xe3\x80\x80"
+                                                           "1------0.01745329251944\n"));
     }
 
     // At scale 2 the file dialog's natural size is taller than this screen;
