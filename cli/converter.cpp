@@ -18,6 +18,7 @@
 #include "cli/stream_convert.h"
 #include "convert/line_check.h"
 #include "convert/line_conversion.h"
+#include "convert/line_fields.h"
 #include "convert/utf8_text.h"
 #include "io/files.h"
 #include "io/input_file.h"
@@ -85,7 +86,8 @@ constexpr std::string_view kHelp =
     "      --field LIST   convert these fields of each line in place (numbered\n"
     "                     from 1: 3 or 3,4) and leave every other byte of the\n"
     "                     line as it is, with no \"------\"; a line with fewer\n"
-    "                     fields, or blank, goes through unchanged\n"
+    "                     fields, or blank, goes through unchanged, and so\n"
+    "                     does an empty field\n"
     "  -d, --delimiter CHAR\n"
     "                     fields are cut at CHAR (one character, \"\\t\" for a\n"
     "                     tab), with CSV quotes: a field in double quotes may\n"
@@ -101,13 +103,15 @@ constexpr std::string_view kHelp =
     "                     standard output, and /dev/stdout or /dev/fd/N is\n"
     "                     written through that descriptor\n"
     "      --values       write only the converted value of each line (with\n"
-    "                     --field: the converted fields, joined by CHAR, or by\n"
-    "                     a space)\n"
+    "                     --field: the converted fields in the line's order,\n"
+    "                     joined by CHAR, or by a space; a line without them\n"
+    "                     is an empty line)\n"
     "      --line-end lf|crlf\n"
     "                     the end of each output line (default crlf)\n"
     "      --encoding gbk|utf-8\n"
-    "                     the output's encoding (and of the lines --check\n"
-    "                     quotes). Default: utf-8 when standard output is a\n"
+    "                     the output's encoding (and of the GBK lines --check\n"
+    "                     quotes; a UTF-8 file's lines are quoted as they\n"
+    "                     stand). Default: utf-8 when standard output is a\n"
     "                     terminal whose locale is UTF-8, else gbk; bytes that\n"
     "                     are no GBK character stay as they are\n"
     "  -a, --angle TEXT   convert TEXT alone and print only its value and a\n"
@@ -359,7 +363,8 @@ std::vector<std::size_t> FieldsListed(std::string_view list) {
 // signs), not the quote that encloses fields, not a line end.
 bool MayDelimit(std::string_view character) {
     if (character.size() == 2) {
-        return static_cast<unsigned char>(character[0]) >= 0x81;  // a GBK character
+        return gbk_table::IsTwoByteCode(static_cast<unsigned char>(character[0]),
+                                        static_cast<unsigned char>(character[1]));
     }
     if (character.size() != 1) {
         return false;
@@ -403,9 +408,13 @@ bool TakeOptionValue(std::string_view option, const std::string& value, Options&
     } else if (option == "-d" || option == "--delimiter") {
         std::string storage;
         const std::string_view character = value == "\\t" ? "\t" : GbkTextOf(value, storage);
-        if (!MayDelimit(character)) {
+        // A character that GBK lacks (a euro sign) comes out of GbkTextOf as
+        // "?", which would cut the lines at every question mark.
+        const bool lost = character == "?" && value != "?";
+        if (lost || !MayDelimit(character)) {
             return bad_value(
-                "one character that no value holds (not a digit, letter, point, sign, # or \")");
+                "one GBK character that no value holds (not a digit, letter, point, sign, # or "
+                "\")");
         }
         conversion.delimiter = character;
         options.delimiter_given = true;

@@ -34,6 +34,16 @@ inline constexpr unsigned kLastLead = 0xFE;
 inline constexpr unsigned kFirstTrail = 0x40;
 inline constexpr unsigned kLastTrail = 0xFE;
 inline constexpr unsigned kTrailCount = kLastTrail - kFirstTrail + 1;
+
+// Whether lead, trail is a two-byte GBK code: a lead kFirstLead..kLastLead
+// and a trail kFirstTrail..kLastTrail other than DEL (0x7F). Every other
+// high byte is a byte of its own, not the start of a character, so a stray
+// one (a Latin-1 letter in a file that is neither UTF-8 nor GBK) takes no
+// blank, delimiter, quote or following character with it.
+constexpr bool IsTwoByteCode(unsigned char lead, unsigned char trail) {
+    return lead >= kFirstLead && lead <= kLastLead && trail >= kFirstTrail && trail <= kLastTrail &&
+           trail != 0x7F;
+}
 std::span<const std::uint16_t> CharactersOfCodes();
 
 }  // namespace velmora::gbk_table

@@ -153,6 +153,10 @@ std::vector<LineProblemAt> ProblemsOfLine(std::string_view line, const LineConve
             return;
         }
         for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (HoldsNoValue(fields[i])) {
+                problems.push_back({conversion.fields[i], LineProblem::kEmptyField});
+                continue;
+            }
             for (const LineProblem problem : ProblemsOfValue(fields[i].value_text, conversion)) {
                 problems.push_back({conversion.fields[i], problem});
             }
@@ -177,6 +181,8 @@ std::string_view ProblemText(LineProblem problem) {
             return "value too large, read as infinity";
         case LineProblem::kMissingField:
             return "no such field, the line is passed through unchanged";
+        case LineProblem::kEmptyField:
+            return "empty field, left as it is";
     }
     return "";
 }

@@ -25,6 +25,7 @@ enum class LineProblem {
     kSecondsOver59,  // 30.0060 is 60 seconds, taken as 1 minute
     kTooLarge,       // beyond the largest double: read as infinity
     kMissingField,   // a table's line without a chosen field: passed through
+    kEmptyField,     // a table's chosen field that holds no value: left as it is
 };
 
 // A problem and the field it concerns: 0 for the whole line, else the

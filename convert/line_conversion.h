@@ -140,7 +140,8 @@ void PutPassedLine(Put&& put, std::string_view line, const LineConversion& conve
 }
 
 // The output line of a line of a table (conversion.fields is not empty)
-// with its chosen fields cut.
+// with its chosen fields cut. A chosen field that holds no value stays as it
+// stands (as values alone: an empty value between the joins).
 template <class Put, class PutValue>
 void PutFieldsLineWith(Put&& put, std::string_view line, std::span<const LineField> fields,
                        PutValue&& put_value, const LineConversion& conversion) {
@@ -151,11 +152,16 @@ void PutFieldsLineWith(Put&& put, std::string_view line, std::span<const LineFie
             if (&field != fields.data()) {
                 put(OutputTextOf(join, conversion));
             }
-            put_value(field.value_text);
+            if (!HoldsNoValue(field)) {
+                put_value(field.value_text);
+            }
         }
     } else {
         std::size_t written_to = 0;  // the line's bytes before this are out
         for (const LineField& field : fields) {
+            if (HoldsNoValue(field)) {
+                continue;  // its bytes go out with the next piece
+            }
             put(OutputTextOf(line.substr(written_to, field.begin - written_to), conversion));
             put_value(field.value_text);
             written_to = field.end;
@@ -163,6 +169,19 @@ void PutFieldsLineWith(Put&& put, std::string_view line, std::span<const LineFie
         put(OutputTextOf(line.substr(written_to), conversion));
     }
     put(conversion.line_end);
+}
+
+// The output line of a table's line that lacks a chosen field (or holds
+// only blanks): the line as it is, or as values alone an empty line, so
+// that every input line still has its output line and no text passes for
+// a converted value.
+template <class Put>
+void PutLineWithoutFields(Put&& put, std::string_view line, const LineConversion& conversion) {
+    if (conversion.layout == LineLayout::kValueOnly) {
+        put(conversion.line_end);
+    } else {
+        PutPassedLine(put, line, conversion);
+    }
 }
 
 // The one definition of an output line: hands its pieces to put in order
@@ -179,7 +198,7 @@ void PutOutputLineWith(Put&& put, std::string_view line, PutValue&& put_value,
             if (found) {
                 PutFieldsLineWith(put, line, fields, put_value, conversion);
             } else {
-                PutPassedLine(put, line, conversion);
+                PutLineWithoutFields(put, line, conversion);
             }
         });
         return;

@@ -48,7 +48,7 @@ FieldCutter::Extent FieldCutter::ScanToDelimiter(std::size_t from) const {
     std::size_t pos = from;
     while (pos < size) {
         const unsigned char byte = ByteAt(line_, pos);
-        if (byte < 0x80 || pos + 1 == size) {
+        if (CharacterSizeAt(line_, pos) == 1) {
             if (one_byte && byte == first) {
                 break;
             }
@@ -71,8 +71,8 @@ FieldCutter::Extent FieldCutter::ScanToDelimiter(std::size_t from) const {
 }
 
 // The position of the quote that closes a quoted text opened just before
-// `from`, or npos when the line ends first. A quote right behind a lone
-// byte 0x80-0xFF is that character's second byte, not a quote.
+// `from`, or npos when the line ends first. A quote is never the second
+// byte of a GBK character, so every quote counts.
 std::size_t FieldCutter::ClosingQuote(std::size_t from) const {
     for (std::size_t pos = from; pos < line_.size(); pos += CharacterSizeAt(line_, pos)) {
         if (line_[pos] != kQuote) {

@@ -2,9 +2,12 @@
 // horizontal angle, vertical angle, distance), for converting some of them
 // in place and leaving every other byte of the line as it stands.
 //
-// The line is the program's GBK text, scanned a character at a time: a byte
-// 0x80-0xFF that is not the last begins a two-byte character, so no byte
-// inside a character is taken for a blank, a delimiter or a quote.
+// The line is the program's GBK text, scanned a character at a time: a lead
+// byte 0x81-0xFE and a byte that may follow it (0x40-0xFE but 0x7F) are one
+// character, so no byte inside a character is taken for a blank, a
+// delimiter or a quote. Any other byte is a character of its own: a stray
+// high byte (a Latin-1 letter in a file that is neither UTF-8 nor GBK)
+// before a blank, a comma or a quote hides none of them.
 //
 // Without a delimiter, the fields are the runs of characters other than
 // blanks (spaces, tabs and ideographic spaces), as in the columns of a text
@@ -23,6 +26,8 @@
 
 #include <cstddef>
 #include <string_view>
+
+#include "convert/gbk_table.h"
 
 namespace velmora {
 
@@ -86,10 +91,21 @@ class FieldCutter {
 // line has no field to convert and goes through as it is.
 bool IsBlankLine(std::string_view line);
 
-// The size of the character at pos: 2 for a byte 0x80-0xFF that is not the
-// last, else 1.
+// The size of the character at pos: 2 where a two-byte GBK code starts,
+// else 1.
 inline std::size_t CharacterSizeAt(std::string_view text, std::size_t pos) {
-    return static_cast<unsigned char>(text[pos]) >= 0x80 && pos + 1 < text.size() ? 2 : 1;
+    return pos + 1 < text.size() &&
+                   gbk_table::IsTwoByteCode(static_cast<unsigned char>(text[pos]),
+                                            static_cast<unsigned char>(text[pos + 1]))
+               ? 2
+               : 1;
+}
+
+// Whether a field holds no value at all (nothing, or blanks only, inside
+// its quotes or not): such a field is left as it stands, so a table's
+// padding rows (",,,,") gain no invented angles.
+inline bool HoldsNoValue(const LineField& field) {
+    return IsBlankLine(field.value_text);
 }
 
 }  // namespace velmora

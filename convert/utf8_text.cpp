@@ -232,12 +232,14 @@ void AppendGbkAsUtf8(std::string& out, std::string_view gbk) {
         }
         const auto lead = static_cast<unsigned char>(gbk[high]);
         const auto trail = static_cast<unsigned char>(gbk[high + 1]);
-        char32_t code_point = 0;
-        if (lead >= gbk_table::kFirstLead && lead <= gbk_table::kLastLead &&
-            trail >= gbk_table::kFirstTrail && trail <= gbk_table::kLastTrail) {
-            code_point = characters[(lead - gbk_table::kFirstLead) * gbk_table::kTrailCount +
-                                    (trail - gbk_table::kFirstTrail)];
+        if (!gbk_table::IsTwoByteCode(lead, trail)) {
+            out.push_back(gbk[high]);  // a stray byte: the next may begin a character
+            pos = high + 1;
+            continue;
         }
+        const char32_t code_point =
+            characters[(lead - gbk_table::kFirstLead) * gbk_table::kTrailCount +
+                       (trail - gbk_table::kFirstTrail)];
         if (code_point == 0) {
             out.append(gbk, high, 2);
         } else {

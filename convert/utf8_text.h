@@ -60,10 +60,10 @@ class Utf8Validity {
 void AppendUtf8AsGbk(std::string& out, std::string_view utf8);
 
 // Appends the UTF-8 form of the program's GBK text to out, for output read
-// as UTF-8: ASCII as it is; a byte 0x80-0xFF that is not the last begins a
-// two-byte character (as everywhere in the program's text), written as its
-// UTF-8 bytes when GBK has a character there; the bytes of any other pair,
-// and a last lone byte, stay as they are.
+// as UTF-8: ASCII as it is; a two-byte GBK code (gbk_table::IsTwoByteCode)
+// is written as its character's UTF-8 bytes when GBK has a character
+// there, else as its two bytes; any other byte stays as it is, and the next
+// byte may begin a character again, as a GBK decoder resumes.
 void AppendGbkAsUtf8(std::string& out, std::string_view gbk);
 
 // The text as the program's GBK text, by the rule above: the text itself, or

@@ -103,13 +103,17 @@ Options OptionsOf(std::uint8_t units, std::uint8_t shape, std::uint8_t field_bit
 
 // --- The reference ---------------------------------------------------------
 
-// A line as its characters: a byte 0x80-0xFF that is not the last takes the
-// next byte with it.
+// A line as its characters: a GBK lead byte (0x81-0xFE) takes the next byte
+// with it when that is a trail byte (0x40-0xFE but 0x7F); every other byte
+// stands alone.
 std::vector<std::string_view> Characters(std::string_view line) {
     std::vector<std::string_view> characters;
     for (std::size_t i = 0; i < line.size();) {
-        const std::size_t size =
-            static_cast<unsigned char>(line[i]) >= 0x80 && i + 1 < line.size() ? 2 : 1;
+        const auto lead = static_cast<unsigned char>(line[i]);
+        const auto trail = i + 1 < line.size() ? static_cast<unsigned char>(line[i + 1]) : 0;
+        const bool pair =
+            lead >= 0x81 && lead != 0xFF && trail >= 0x40 && trail != 0x7F && trail != 0xFF;
+        const std::size_t size = pair ? 2 : 1;
         characters.push_back(line.substr(i, size));
         i += size;
     }
@@ -242,36 +246,45 @@ bool IsBlankLine(const std::vector<std::string_view>& characters) {
     return true;
 }
 
+// A field of nothing or blanks only is left as it stands.
+bool IsEmpty(const Field& field) {
+    return IsBlankLine(Characters(field.value));
+}
+
 // The GBK output line of one line of a table.
 std::string TableLine(std::string_view line, const LineConversion& c) {
     const std::vector<std::string_view> characters = Characters(line);
     const std::vector<Field> fields = ReferenceFields(characters, c.delimiter);
+    const bool values_only = c.layout == velmora::LineLayout::kValueOnly;
     if (IsBlankLine(characters) || fields.size() < c.fields.back()) {
-        return std::string(line);
+        return values_only ? std::string() : std::string(line);
     }
     std::string out;
-    if (c.layout == velmora::LineLayout::kValueOnly) {
-        for (const std::size_t chosen : c.fields) {
-            if (!out.empty()) {
+    if (values_only) {
+        for (std::size_t k = 0; k < c.fields.size(); ++k) {
+            if (k > 0) {
                 out += c.delimiter.empty() ? " " : c.delimiter;
             }
-            out += Value(fields[chosen - 1].value, c);
+            const Field& field = fields[c.fields[k] - 1];
+            out += IsEmpty(field) ? std::string() : Value(field.value, c);
         }
         return out;
     }
-    std::size_t next = 0;  // the next field chosen, in c.fields
+    // The chosen fields that take a value, in the line's order.
+    std::vector<const Field*> replaced;
+    for (const std::size_t chosen : c.fields) {
+        if (!IsEmpty(fields[chosen - 1])) {
+            replaced.push_back(&fields[chosen - 1]);
+        }
+    }
+    std::size_t next = 0;
     for (std::size_t i = 0; i < characters.size();) {
-        if (next < c.fields.size() && fields[c.fields[next] - 1].begin == i) {
-            const Field& field = fields[c.fields[next++] - 1];
-            out += Value(field.value, c);
-            i = field.end;
+        if (next < replaced.size() && replaced[next]->begin == i) {
+            out += Value(replaced[next]->value, c);
+            i = replaced[next++]->end;
             continue;
         }
         out += characters[i++];
-    }
-    // A field of blanks only at the line's end takes its value there.
-    for (; next < c.fields.size(); ++next) {
-        out += Value(fields[c.fields[next] - 1].value, c);
     }
     return out;
 }
@@ -383,7 +396,11 @@ std::vector<Finding> ReferenceFindings(const std::vector<std::string>& lines,
             continue;
         }
         for (const std::size_t chosen : c.fields) {
-            add(fields[chosen - 1].value, chosen);
+            if (IsEmpty(fields[chosen - 1])) {
+                findings.push_back({i + 1, chosen, velmora::LineProblem::kEmptyField});
+            } else {
+                add(fields[chosen - 1].value, chosen);
+            }
         }
     }
     return findings;

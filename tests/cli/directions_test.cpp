@@ -165,9 +165,10 @@ TEST_F(DirectionsTest, BadOptionsAreRefusedWithTheReason) {
         {{"--places", "3"}, "add --to dms"},
         {{"--field", "0"}, "field numbers from 1"},
         {{"--field", "3,,4"}, "field numbers from 1"},
-        {{"--field", "3", "-d", "ab"}, "one character that no value holds"},
-        {{"--field", "3", "-d", "."}, "one character that no value holds"},
-        {{"--field", "3", "-d", "\""}, "one character that no value holds"},
+        {{"--field", "3", "-d", "ab"}, "one GBK character that no value holds"},
+        {{"--field", "3", "-d", "."}, "one GBK character that no value holds"},
+        {{"--field", "3", "-d", "\""}, "one GBK character that no value holds"},
+        {{"--field", "3", "-d", "\xE2\x82\xAC"}, "one GBK character that no value holds"},  // €
         {{"-d", ","}, "add --field LIST"},
         {{"--line-end", "cr"}, "takes lf or crlf"},
         {{"--encoding", "latin1"}, "takes gbk or utf-8"},

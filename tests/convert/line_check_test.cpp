@@ -96,7 +96,10 @@ TEST(LineCheckTest, InATableChecksTheChosenFieldsAndTheLinesWithoutThem) {
     using At = std::vector<LineProblemAt>;
     EXPECT_EQ(ProblemsOfLine("a,1,30.6,2", table), At{});
     EXPECT_EQ(ProblemsOfLine("a,30.6,x,abc", table), (At{{2, kMinutesOver59}, {4, kNoNumber}}));
-    EXPECT_EQ(ProblemsOfLine("a,\"1\",x,\"\"", table), (At{{4, kEmpty}}));
+    EXPECT_EQ(ProblemsOfLine("a,\"1\",x,\"\"", table), (At{{4, kEmptyField}}));
+    EXPECT_EQ(ProblemsOfLine(",,,", table), (At{{2, kEmptyField}, {4, kEmptyField}}));
+    // A stray byte that begins no GBK character hides no delimiter.
+    EXPECT_EQ(ProblemsOfLine("Caf\xE9,30.6,7.1,1", table), (At{{2, kMinutesOver59}}));
     EXPECT_EQ(ProblemsOfLine("a,30.6,x", table), (At{{4, kMissingField}}));
     EXPECT_EQ(ProblemsOfLine("  ", table), At{});
     EXPECT_EQ(ProblemsOfLine("", table), At{});

@@ -60,7 +60,8 @@ TEST(Utf8TextTest, AnUnchangedTextIsNotCopied) {
 }
 
 // The output's UTF-8: each GBK character decoded, every other byte kept,
-// and the pairing of bytes the same as where the program cuts its text.
+// and after a byte that begins no character the next may begin one, as a
+// GBK decoder (the window's) resumes.
 TEST(Utf8TextTest, WritesGbkAsUtf8KeepingWhatIsNoCharacter) {
     const struct {
         const char* what;
@@ -71,8 +72,8 @@ TEST(Utf8TextTest, WritesGbkAsUtf8KeepingWhatIsNoCharacter) {
         {"two- and three-byte UTF-8", "\xA1\xE3 \xB2\xE2", "\xC2\xB0 \xE6\xB5\x8B"},
         {"ideographic space", "\xA1\xA1", "\xE3\x80\x80"},
         {"a lone last byte stays", "1\xB0", "1\xB0"},
-        // B0 A1 would be a character, but 0x80 takes B0 as the text is cut.
-        {"0x80 is no character but pairs as the cutting pairs", "\x80\xB0\xA1", "\x80\xB0\xA1"},
+        {"0x80 begins no character", "\x80\xB0\xA1", "\x80\xE5\x95\x8A"},
+        {"a lead byte before a byte that is no trail", "\xE9,\xB0\xA1", "\xE9,\xE5\x95\x8A"},
         {"a second byte beyond the table", "\xA1\xFF\xB0\xA1", "\xA1\xFF\xE5\x95\x8A"},
         {"a lead byte before ASCII keeps both", "\xB0\r1", "\xB0\r1"},
         {"a user-defined code stays", "\xAA\xA1", "\xAA\xA1"},
