@@ -4,6 +4,7 @@
 // the output must not depend on the locale, and the data path must be fast.
 #include "cli/converter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <exception>
@@ -17,9 +18,11 @@
 #include "cli/stream_convert.h"
 #include "convert/line_check.h"
 #include "convert/line_conversion.h"
+#include "convert/line_fields.h"
 #include "convert/utf8_text.h"
 #include "io/files.h"
 #include "io/input_file.h"
+#include "io/terminal.h"
 #include "text/lines.h"
 
 #ifndef VELMORA_VERSION
@@ -43,17 +46,19 @@ constexpr std::size_t kFlushSize = std::size_t{1} << 20;
 constexpr std::size_t kBufferSlack = 4096;
 
 constexpr std::string_view kUsage =
-    "Usage: velmora-convert [-o PATH] [FILE...]\n"
-    "       velmora-convert [-o PATH] -a TEXT\n"
-    "       velmora-convert --check [FILE...]\n";
+    "Usage: velmora-convert [OPTION...] [FILE...]\n"
+    "       velmora-convert [-o PATH] [--from UNIT] [--to UNIT] [--places N] -a TEXT\n"
+    "       velmora-convert --check [--from UNIT] [--field LIST [-d CHAR]] [FILE...]\n";
 
 constexpr std::string_view kHelp =
-    "Converts packed field-book angles (123 deg 45 min 67.89 sec typed as\n"
-    "123.456789) to radians.\n"
+    "Converts surveying angles between packed field-book angles (123 deg 45 min\n"
+    "67.89 sec typed as 123.456789), radians and decimal degrees; by default\n"
+    "packed angles to radians.\n"
     "\n"
     "Every line of every FILE (standard input when there is none, or for \"-\")\n"
-    "is written as the line, \"------\", its value in radians and CR LF: the\n"
-    "same bytes as the results file of the desktop program (GBK, CR LF).\n"
+    "is written as the line, \"------\", its converted value and CR LF: by\n"
+    "default the same bytes as the results file of the desktop program (GBK,\n"
+    "CR LF).\n"
     "\n"
     "A line ends at CR LF or at a lone LF; a lone CR stays in its line. A file's\n"
     "text ends at its first NUL byte; a UTF-8 byte-order mark at its start is\n"
@@ -62,21 +67,73 @@ constexpr std::string_view kHelp =
     "invisible ones such as a byte-order mark are dropped); any other is read\n"
     "as GBK. FILE names are opened as given.\n"
     "\n"
+    "Units (UNIT is dms, rad or deg):\n"
+    "      --from UNIT    what each value is: dms packed D.MMSS (the default),\n"
+    "                     rad radians, deg decimal degrees\n"
+    "      --to UNIT      what is written: rad (the default), deg or dms.\n"
+    "                     dms to rad is the desktop program's conversion; every\n"
+    "                     other pair is exact, with PI = 3.1415926535, so\n"
+    "                     Velmora's radians come back as the angle they came from.\n"
+    "                     Radians and degrees get 13 significant digits, rounded\n"
+    "                     once; a packed input is read by the digits it was\n"
+    "                     written with (12.59 is 12 deg 59 min)\n"
+    "      --places N     decimals of seconds of --to dms, 0 to 6 (default 2),\n"
+    "                     rounded to nearest, ties to even, carried into minutes\n"
+    "                     and degrees (never 59 min 60 sec); 123 deg 46 min\n"
+    "                     07.89 sec is written 123.460789\n"
+    "\n"
+    "Tables (a field book's export: point, target, angles, distance):\n"
+    "      --field LIST   convert these fields of each line in place (numbered\n"
+    "                     from 1: 3 or 3,4) and leave every other byte of the\n"
+    "                     line as it is, with no \"------\"; a line with fewer\n"
+    "                     fields, or blank, goes through unchanged, and so\n"
+    "                     does an empty field\n"
+    "  -d, --delimiter CHAR\n"
+    "                     fields are cut at CHAR (one character, \"\\t\" for a\n"
+    "                     tab), with CSV quotes: a field in double quotes may\n"
+    "                     hold CHAR and doubled quotes; a converted value is\n"
+    "                     written unquoted. Default: fields are runs of\n"
+    "                     characters between blanks, tabs and ideographic spaces\n"
+    "      --header       pass the first line of each FILE through unchanged\n"
+    "\n"
+    "Output:\n"
     "  -o PATH            write to PATH instead of standard output; PATH is\n"
     "                     replaced only once the whole output is written, and\n"
     "                     not at all when a FILE could not be read; \"-\" is\n"
     "                     standard output, and /dev/stdout or /dev/fd/N is\n"
     "                     written through that descriptor\n"
-    "  -a, --angle TEXT   convert TEXT alone and print only its radians and a\n"
+    "      --values       write only the converted value of each line (with\n"
+    "                     --field: the converted fields in the line's order,\n"
+    "                     joined by CHAR, or by a space; a line without them\n"
+    "                     is an empty line)\n"
+    "      --line-end lf|crlf\n"
+    "                     the end of each output line (default crlf)\n"
+    "      --encoding gbk|utf-8\n"
+    "                     the output's encoding (and of the GBK lines --check\n"
+    "                     quotes; a UTF-8 file's lines are quoted as they\n"
+    "                     stand). Default: utf-8 when standard output is a\n"
+    "                     terminal whose locale is UTF-8, else gbk; bytes that\n"
+    "                     are no GBK character stay as they are\n"
+    "  -a, --angle TEXT   convert TEXT alone and print only its value and a\n"
     "                     newline (may be repeated)\n"
     "      --check        convert nothing; list each line that is not exactly one\n"
-    "                     packed angle on standard output as FILE:LINE: why: 'line'\n"
-    "                     (standard input is named \"standard input\"); control\n"
-    "                     characters of lines and names show as escapes (\\033,\n"
-    "                     \\r, \\n, \\x7f, \\u009b)\n"
+    "                     value of --from (with --field: each chosen field that\n"
+    "                     is not, and each line that lacks one) on standard\n"
+    "                     output as FILE:LINE: why: 'line' or FILE:LINE: field\n"
+    "                     N: why: 'line' (standard input is named \"standard\n"
+    "                     input\"); control characters of lines and names show\n"
+    "                     as escapes (\\033, \\r, \\n, \\x7f, \\u009b)\n"
     "  -h, --help         show this help\n"
     "      --version      show the version\n"
     "  --                 every later argument is a FILE\n"
+    "\n"
+    "Options that take a value also take it as --from=rad, and -d as -d,.\n"
+    "\n"
+    "Examples:\n"
+    "  velmora-convert -a 123.456789                    2.160174089302\n"
+    "  velmora-convert --from rad --to dms -a 2.160174089302     123.460789\n"
+    "  velmora-convert --to deg --values book.txt\n"
+    "  velmora-convert --field 3,4 -d , --header book.csv\n"
     "\n"
     "Exit status: 0 success, 1 a file could not be read, the output could not\n"
     "be written or memory ran out (with --check: also when anything was found),\n"
@@ -149,6 +206,9 @@ class Output : public ResultsOutput {
     }
 
     bool WritesToFile() const { return file_ != nullptr; }
+
+    // Whether a person reads the output on a terminal that shows UTF-8.
+    bool ShowsUtf8() const { return file_ == nullptr && IsUtf8Terminal(descriptor_); }
 
     // Writes what is left and, with -o, puts the file in place of the target.
     // When this fails, or is never called, the writer's destructor removes the
@@ -232,9 +292,179 @@ struct Options {
     bool check = false;
     // What each line becomes; the options that shape the output set it.
     LineConversion conversion;
+    // Options whose absence means something of its own: the output's
+    // encoding follows the terminal, -a ends its answers as a terminal's
+    // lines end, and --places and -d need the options they refine.
+    std::optional<OutputEncoding> encoding;
+    bool line_end_given = false;
+    bool places_given = false;
+    bool delimiter_given = false;
+    bool values_given = false;
 };
 
 enum class Request { kConvert, kHelp, kVersion };
+
+// The options that take a value.
+constexpr std::string_view kValueOptions[] = {"-o",          "-a",         "--angle",   "--from",
+                                              "--to",        "--places",   "--field",   "-d",
+                                              "--delimiter", "--line-end", "--encoding"};
+
+bool TakesValue(std::string_view option) {
+    return std::find(std::begin(kValueOptions), std::end(kValueOptions), option) !=
+           std::end(kValueOptions);
+}
+
+std::optional<AngleUnit> UnitNamed(std::string_view name) {
+    if (name == "dms") {
+        return AngleUnit::kDms;
+    }
+    if (name == "rad") {
+        return AngleUnit::kRad;
+    }
+    if (name == "deg") {
+        return AngleUnit::kDeg;
+    }
+    return std::nullopt;
+}
+
+// "3" or "3,4,1": the field numbers, ascending and each once; empty when
+// the list is malformed.
+std::vector<std::size_t> FieldsListed(std::string_view list) {
+    // Far beyond any table's width, and small enough that no sum overflows.
+    constexpr std::size_t kMostFields = 1'000'000;
+    std::vector<std::size_t> fields;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t comma = std::min(list.find(',', start), list.size());
+        const std::string_view item = list.substr(start, comma - start);
+        std::size_t number = 0;
+        if (item.empty() || item.size() > 7) {
+            return {};
+        }
+        for (const char digit : item) {
+            if (digit < '0' || digit > '9') {
+                return {};
+            }
+            number = number * 10 + static_cast<std::size_t>(digit - '0');
+        }
+        if (number == 0 || number > kMostFields) {
+            return {};
+        }
+        fields.push_back(number);
+        start = comma + 1;
+    }
+    std::sort(fields.begin(), fields.end());
+    fields.erase(std::unique(fields.begin(), fields.end()), fields.end());
+    return fields;
+}
+
+// Whether a character may stand between fields: not one that a value's
+// text holds (digits, letters of 1.#INF and exponents, the point and the
+// signs), not the quote that encloses fields, not a line end.
+bool MayDelimit(std::string_view character) {
+    if (character.size() == 2) {
+        return gbk_table::IsTwoByteCode(static_cast<unsigned char>(character[0]),
+                                        static_cast<unsigned char>(character[1]));
+    }
+    if (character.size() != 1) {
+        return false;
+    }
+    const auto byte = static_cast<unsigned char>(character[0]);
+    const bool alphanumeric =
+        (byte >= '0' && byte <= '9') || ((byte | 0x20) >= 'a' && (byte | 0x20) <= 'z');
+    return byte < 0x80 && !alphanumeric && byte != '.' && byte != '+' && byte != '-' &&
+           byte != '#' && byte != '"' && byte != '\r' && byte != '\n';
+}
+
+// Sets what an option with its value says; false after reporting bad usage.
+bool TakeOptionValue(std::string_view option, const std::string& value, Options& options) {
+    LineConversion& conversion = options.conversion;
+    const auto bad_value = [&](std::string_view expected) {
+        UsageError("option '" + std::string(option) + "' takes " + std::string(expected) +
+                   ", not '" + ShownName(value) + "'");
+        return false;
+    };
+    if (option == "-o") {
+        options.output_path = value;
+    } else if (option == "-a" || option == "--angle") {
+        options.angles.push_back(value);
+    } else if (option == "--from" || option == "--to") {
+        const std::optional<AngleUnit> unit = UnitNamed(value);
+        if (!unit) {
+            return bad_value("dms, rad or deg");
+        }
+        (option == "--from" ? conversion.from : conversion.to) = *unit;
+    } else if (option == "--places") {
+        if (value.size() != 1 || value[0] < '0' || value[0] > '0' + kMaxPackedPlaces) {
+            return bad_value("a number of decimals from 0 to 6");
+        }
+        conversion.places = value[0] - '0';
+        options.places_given = true;
+    } else if (option == "--field") {
+        conversion.fields = FieldsListed(value);
+        if (conversion.fields.empty()) {
+            return bad_value("field numbers from 1, separated by commas (3 or 3,4)");
+        }
+    } else if (option == "-d" || option == "--delimiter") {
+        std::string storage;
+        const std::string_view character = value == "\\t" ? "\t" : GbkTextOf(value, storage);
+        // A character that GBK lacks (a euro sign) comes out of GbkTextOf as
+        // "?", which would cut the lines at every question mark.
+        const bool lost = character == "?" && value != "?";
+        if (lost || !MayDelimit(character)) {
+            return bad_value(
+                "one GBK character that no value holds (not a digit, letter, point, sign, # or "
+                "\")");
+        }
+        conversion.delimiter = character;
+        options.delimiter_given = true;
+    } else if (option == "--line-end") {
+        if (value != "lf" && value != "crlf") {
+            return bad_value("lf or crlf");
+        }
+        conversion.line_end = value == "lf" ? kLf : kCrLf;
+        options.line_end_given = true;
+    } else if (option == "--encoding") {
+        std::string lower;
+        for (const char byte : value) {
+            lower.push_back(byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a')
+                                                       : byte);
+        }
+        if (lower != "gbk" && lower != "utf-8" && lower != "utf8") {
+            return bad_value("gbk or utf-8");
+        }
+        options.encoding = lower == "gbk" ? OutputEncoding::kGbk : OutputEncoding::kUtf8;
+    }
+    return true;
+}
+
+// The combinations that make no sense, each with its reason.
+bool CheckCombinations(const Options& options) {
+    const LineConversion& conversion = options.conversion;
+    const auto refuse = [](std::string_view why) {
+        UsageError(std::string(why));
+        return false;
+    };
+    if (!options.angles.empty() && !options.files.empty()) {
+        return refuse("-a converts its text alone; it takes no FILE");
+    }
+    if (options.check && (!options.angles.empty() || options.output_path)) {
+        return refuse("--check reads FILEs and lists its findings on standard output");
+    }
+    if (options.check && (options.values_given || options.line_end_given)) {
+        return refuse("--check lists findings; --values and --line-end shape converted lines");
+    }
+    if (!options.angles.empty() && (conversion.ConvertsFields() || conversion.header)) {
+        return refuse("-a converts one value; --field and --header are for FILEs");
+    }
+    if (options.places_given && conversion.to != AngleUnit::kDms) {
+        return refuse("--places sets the decimals of seconds of packed output: add --to dms");
+    }
+    if (options.delimiter_given && !conversion.ConvertsFields()) {
+        return refuse("-d cuts the fields of --field: add --field LIST");
+    }
+    return true;
+}
 
 // Parses the arguments; on bad usage reports it and returns nullopt.
 std::optional<Request> ParseArguments(const std::vector<std::string>& args, Options& options) {
@@ -243,6 +473,29 @@ std::optional<Request> ParseArguments(const std::vector<std::string>& args, Opti
         const std::string& arg = args[i];
         if (options_ended || arg == "-" || !arg.starts_with("-")) {
             options.files.push_back(arg);
+            continue;
+        }
+        // --name=value and -dX carry their value in the argument itself.
+        std::string_view option = arg;
+        std::optional<std::string> attached;
+        if (const std::size_t equals = arg.find('='); arg.starts_with("--") && equals != arg.npos) {
+            option = std::string_view(arg).substr(0, equals);
+            attached = arg.substr(equals + 1);
+        } else if (arg.starts_with("-d") && arg.size() > 2) {
+            option = "-d";
+            attached = arg.substr(2);
+        }
+        if (TakesValue(option)) {
+            if (!attached && i + 1 == args.size()) {
+                UsageError("option '" + ShownName(option) + "' needs a value");
+                return std::nullopt;
+            }
+            if (!TakeOptionValue(option, attached ? *attached : args[++i], options)) {
+                return std::nullopt;
+            }
+        } else if (attached) {
+            UsageError("option '" + ShownName(option) + "' takes no value");
+            return std::nullopt;
         } else if (arg == "--") {
             options_ended = true;
         } else if (arg == "-h" || arg == "--help") {
@@ -251,28 +504,17 @@ std::optional<Request> ParseArguments(const std::vector<std::string>& args, Opti
             return Request::kVersion;
         } else if (arg == "--check") {
             options.check = true;
-        } else if (arg == "-o" || arg == "-a" || arg == "--angle") {
-            if (i + 1 == args.size()) {
-                UsageError("option '" + ShownName(arg) + "' needs a value");
-                return std::nullopt;
-            }
-            const std::string& value = args[++i];
-            if (arg == "-o") {
-                options.output_path = value;
-            } else {
-                options.angles.push_back(value);
-            }
+        } else if (arg == "--header") {
+            options.conversion.header = true;
+        } else if (arg == "--values") {
+            options.conversion.layout = LineLayout::kValueOnly;
+            options.values_given = true;
         } else {
             UsageError("unknown option '" + ShownName(arg) + "'");
             return std::nullopt;
         }
     }
-    if (!options.angles.empty() && !options.files.empty()) {
-        UsageError("-a converts its text alone; it takes no FILE");
-        return std::nullopt;
-    }
-    if (options.check && (!options.angles.empty() || options.output_path)) {
-        UsageError("--check reads FILEs and lists its findings on standard output");
+    if (!CheckCombinations(options)) {
         return std::nullopt;
     }
     return Request::kConvert;
@@ -345,30 +587,35 @@ bool ConvertFiles(const std::vector<std::string>& files, const LineConversion& c
                           });
 }
 
-// -a answers on a terminal: each value alone on a line of its own, ended as
-// a terminal's lines are, whatever the results' line end.
-constexpr char kAnswerLineEnd = '\n';
-
 // An argument arrives in the terminal's encoding; it is read as the window
-// reads the same characters typed.
-void ConvertAngles(const std::vector<std::string>& angles, const LineConversion& conversion,
-                   Output& output) {
+// reads the same characters typed. -a answers on a terminal: each value
+// alone on a line of its own, ended as a terminal's lines are, unless
+// --line-end says otherwise.
+void ConvertAngles(const Options& options, Output& output) {
+    const std::string_view line_end =
+        options.line_end_given ? options.conversion.line_end : std::string_view("\n");
     std::string converted;
-    for (const std::string& angle : angles) {
-        AppendValueText(output.Buffer(), GbkTextOf(angle, converted), conversion);
-        output.Buffer().push_back(kAnswerLineEnd);
+    for (const std::string& angle : options.angles) {
+        AppendValueText(output.Buffer(), GbkTextOf(angle, converted), options.conversion);
+        output.Buffer().append(line_end);
     }
 }
 
-int Convert(const Options& options) {
+// The encoding given, or the one a person reading standard output needs.
+OutputEncoding EncodingFor(const Options& options, bool shows_utf8) {
+    return options.encoding.value_or(shows_utf8 ? OutputEncoding::kUtf8 : OutputEncoding::kGbk);
+}
+
+int Convert(Options& options) {
     Output output(options.output_path);
     if (!output.Open()) {
         return OutputFailed(output);
     }
+    options.conversion.encoding = EncodingFor(options, output.ShowsUtf8());
     bool read_failed = false;
     bool written = true;
     if (!options.angles.empty()) {
-        ConvertAngles(options.angles, options.conversion, output);
+        ConvertAngles(options, output);
     } else if (options.files.empty()) {
         written = ConvertFiles({"-"}, options.conversion, output, read_failed);
     } else {
@@ -390,13 +637,26 @@ int Convert(const Options& options) {
     return read_failed ? kExitFailure : kExitOk;
 }
 
-// "FILE:LINE: why: 'line'", as compilers and GNU tools report a place in a
-// file, so that editors can jump to it. The line's control characters are
-// escaped like the name's: the terminal must show them, not obey them.
-void AppendFinding(std::string& out, std::string_view name, const LineFinding& finding) {
+// "FILE:LINE: why: 'line'", or "FILE:LINE: field N: why: 'line'" in a
+// table, as compilers and GNU tools report a place in a file, so that
+// editors can jump to it. The line is quoted as the file holds it, or in
+// UTF-8 when it is GBK and the output's encoding is UTF-8. Its control
+// characters are escaped like the name's: the terminal must show them, not
+// obey them.
+void AppendFinding(std::string& out, std::string_view name, const LineFinding& finding,
+                   bool gbk_as_utf8, std::string& storage) {
     out.append(name).append(":").append(std::to_string(finding.line_number)).append(": ");
+    if (finding.field != 0) {
+        out.append("field ").append(std::to_string(finding.field)).append(": ");
+    }
     out.append(ProblemText(finding.problem)).append(": '");
-    AppendShown(out, finding.line);
+    std::string_view line = finding.line;
+    if (gbk_as_utf8) {
+        storage.clear();
+        AppendGbkAsUtf8(storage, line);
+        line = storage;
+    }
+    AppendShown(out, line);
     out.append("'\n");
 }
 
@@ -408,9 +668,12 @@ class CheckingSink : public BlockSink {
 
     bool Lines(std::string_view block, BlockEncoding encoding) override {
         findings_.clear();
+        const bool from_utf8 = encoding == BlockEncoding::kUtf8;
+        const bool gbk_as_utf8 = !from_utf8 && conversion_.encoding == OutputEncoding::kUtf8;
         next_line_ += CheckLinesOfPart(
-            block, encoding == BlockEncoding::kUtf8, next_line_, conversion_,
-            [this](const LineFinding& finding) { AppendFinding(findings_, name_, finding); });
+            block, from_utf8, next_line_, conversion_, [&](const LineFinding& finding) {
+                AppendFinding(findings_, name_, finding, gbk_as_utf8, quoted_);
+            });
         found_ = found_ || !findings_.empty();
         return WriteAllToDescriptor(kStandardOutput, findings_) || Fail();
     }
@@ -435,6 +698,7 @@ class CheckingSink : public BlockSink {
     std::string name_;
     const LineConversion& conversion_;  // how the conversion reads each line
     std::string findings_;
+    std::string quoted_;  // a line made UTF-8 for quoting
     std::size_t next_line_ = 1;
     bool found_ = false;
     bool reader_gone_ = false;
@@ -442,11 +706,13 @@ class CheckingSink : public BlockSink {
 
 // Lists the findings of every file on standard output, one file at a time.
 // Exit status 1 when there was any, or when a file could not be read.
-int Check(const std::vector<std::string>& files, const LineConversion& conversion) {
+int Check(const std::vector<std::string>& files, Options& options) {
     if (StartedClosed(kStandardOutput)) {
         Complain("standard output: is closed (the program was started without it)");
         return kExitFailure;
     }
+    options.conversion.encoding = EncodingFor(options, IsUtf8Terminal(kStandardOutput));
+    const LineConversion& conversion = options.conversion;
     bool found = false;
     bool read_failed = false;
     bool reader_gone = false;
@@ -518,7 +784,7 @@ int Run(const std::vector<std::string>& args) {
     }
     if (options.check) {
         return Check(options.files.empty() ? std::vector<std::string>{"-"} : options.files,
-                     options.conversion);
+                     options);
     }
     return Convert(options);
 }

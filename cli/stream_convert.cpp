@@ -50,12 +50,13 @@ class BlockWorker {
     BlockWorker& operator=(const BlockWorker&) = delete;
 
     // Hands the worker a copy of the block: the reader reuses its buffer.
-    void Start(std::string_view block, BlockEncoding encoding) {
+    void Start(std::string_view block, BlockEncoding encoding, bool starts_text) {
         {
             const std::lock_guard lock(mutex_);
             job_.block.reserve(block.size() + block.size() / 8);
             job_.block.assign(block);
             job_.encoding = encoding;
+            job_.starts_text = starts_text;
             job_.state = State::kQueued;
         }
         wake_.notify_all();
@@ -82,6 +83,7 @@ class BlockWorker {
         std::string results;
         std::string utf8_storage;
         BlockEncoding encoding = BlockEncoding::kGbk;
+        bool starts_text = false;
         State state = State::kIdle;
         std::exception_ptr failure;  // what the conversion threw
     };
@@ -102,7 +104,7 @@ class BlockWorker {
                 PrepareResults(job_.results, job_.block.size());
                 AppendOutputLinesOf(job_.results,
                                     GbkTextOfBlock(job_.block, job_.encoding, job_.utf8_storage),
-                                    conversion_);
+                                    job_.starts_text, conversion_);
             } catch (...) {
                 job_.failure = std::current_exception();
             }
@@ -140,25 +142,28 @@ class ConvertingSink : public BlockSink {
 
     bool Lines(std::string_view block, BlockEncoding encoding) override {
         converted_ += block.size();
+        // Whether the block holds the text's first line, which the
+        // conversion may treat apart (a header).
+        const bool starts_text = std::exchange(starts_text_, false);
         // A block of one long line is converted here, where it is not
         // copied: a worker would copy it whole.
         if (!parallel_ || converted_ <= settings_.parallel_after ||
             block.size() < settings_.parallel_block || block.size() > 2 * settings_.piece_size) {
-            return Finish() && ConvertHere(block, encoding);
+            return Finish() && ConvertHere(block, encoding, starts_text);
         }
         // The worker whose turn it is has the block before last, if any:
         // those results go out first, and the other worker's block after
         // them at the next turn, which keeps the input's order.
         Turn& turn = turns_[next_];
         if (turn.worker == nullptr && !StartWorker(turn)) {
-            return Finish() && ConvertHere(block, encoding);
+            return Finish() && ConvertHere(block, encoding, starts_text);
         }
         next_ = 1 - next_;
         if (turn.busy && !output_.PutResults(turn.worker->Wait())) {
             turn.busy = false;
             return false;
         }
-        turn.worker->Start(block, encoding);
+        turn.worker->Start(block, encoding, starts_text);
         turn.busy = true;
         return true;
     }
@@ -203,10 +208,8 @@ class ConvertingSink : public BlockSink {
 
     // Line by line into a small buffer that goes to the output whenever it
     // fills, and at the block's end; a huge line goes on without being
-    // copied.
-    bool ConvertHere(std::string_view block, BlockEncoding encoding) {
-        LineSplitter lines =
-            LineSplitter::Lines(GbkTextOfBlock(block, encoding, here_.utf8_storage));
+    // copied. Once the output failed, nothing more goes to it.
+    bool ConvertHere(std::string_view block, BlockEncoding encoding, bool starts_text) {
         std::string& results = here_.results;
         results.clear();
         bool ok = true;
@@ -214,22 +217,21 @@ class ConvertingSink : public BlockSink {
             ok = ok && output_.PutResults(results);
             results.clear();
         };
+        // The values go into results between the pieces, so a full buffer
+        // is handed on when the next piece comes.
         const auto put = [&](std::string_view piece) {
-            if (piece.size() < kHandOnSize) {
-                results.append(piece);
+            if (piece.size() >= kHandOnSize) {
+                hand_on();
+                ok = ok && output_.PutResults(piece);
                 return;
             }
-            hand_on();
-            ok = ok && output_.PutResults(piece);
-        };
-        std::string_view line;
-        while (ok && lines.Next(line)) {
-            PutOutputLineWith(
-                put, line, [&] { AppendValueText(results, line, conversion_); }, conversion_);
+            results.append(piece);
             if (results.size() >= kHandOnSize) {
                 hand_on();
             }
-        }
+        };
+        PutOutputLinesOf(results, put, GbkTextOfBlock(block, encoding, here_.utf8_storage),
+                         starts_text, conversion_);
         hand_on();
         return ok;
     }
@@ -246,6 +248,7 @@ class ConvertingSink : public BlockSink {
     bool parallel_ = settings_.parallel;
     Here here_;
     std::size_t converted_ = 0;
+    bool starts_text_ = true;
     Turn turns_[2];
     int next_ = 0;  // the worker whose turn comes next
 };

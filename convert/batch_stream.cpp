@@ -17,12 +17,6 @@ bool IsHighBit(char byte) {
     return static_cast<unsigned char>(byte) >= 0x80;
 }
 
-std::size_t FirstHighByte(std::string_view text, std::size_t from) {
-    const auto found =
-        std::find_if(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), IsHighBit);
-    return static_cast<std::size_t>(found - text.begin());
-}
-
 // Whether the LF at pos ends a line. An LF always does, except when it
 // follows a CR that is the second byte of a two-byte character (lead CR LF
 // is the character lead CR, then the LF inside the line). That CR is a
@@ -211,7 +205,7 @@ class TextStreamer {
     // when reading ahead failed.
     bool DecideEncoding() {
         if (mode_ == Mode::kAscii) {
-            const std::size_t high = FirstHighByte(Text(), scanned_);
+            const std::size_t high = scanned_ + FirstHighByte(Text().substr(scanned_));
             scanned_ = high;
             if (high == size_) {
                 return true;

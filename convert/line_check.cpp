@@ -1,12 +1,16 @@
 #include "convert/line_check.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
 
+#include "convert/line_fields.h"
 #include "convert/utf8_text.h"
+#include "core/angle_units.h"
 #include "core/survey_math.h"
+#include "integer/powers.h"
 #include "text/lines.h"
 #include "text/number_extent.h"
 #include "text/number_text.h"
@@ -30,6 +34,51 @@ void AddSixtyProblems(double magnitude, std::vector<LineProblem>& problems) {
     if (reading.seconds + slack >= SurveyMath::kSixty) {
         problems.push_back(LineProblem::kSecondsOver59);
     }
+}
+
+// The same for the exact conversions, which read a packed angle by the
+// digits of its shortest decimal (core/angle_units.h): the minutes are its
+// first two decimals and the whole seconds the next two, so the finding is
+// about those very digits.
+void AddWrittenSixtyProblems(double magnitude, std::vector<LineProblem>& problems) {
+    const ShortDecimal decimal = ShortestDecimal(magnitude);
+    // The first four decimals as one number MMSS: the digits times
+    // 10^(exponent + 4), cut to the four decimals.
+    constexpr std::uint64_t kFourDecimals = 10'000;
+    const int shift = decimal.exponent + 4;
+    std::uint64_t four = 0;
+    if (shift >= 0) {
+        // Only the digits that land in the four decimals take part, so the
+        // product cannot overflow.
+        four = shift < 4
+                   ? decimal.digits % kFourDecimals * powers::kPowersOfTen[shift] % kFourDecimals
+                   : 0;
+    } else if (-shift < static_cast<int>(powers::kPowersOfTen.size())) {
+        four = decimal.digits / powers::kPowersOfTen[-shift] % kFourDecimals;
+    }
+    constexpr std::uint64_t kSixty = 60;
+    if (four / 100 >= kSixty) {
+        problems.push_back(LineProblem::kMinutesOver59);
+    }
+    if (four % 100 >= kSixty) {
+        problems.push_back(LineProblem::kSecondsOver59);
+    }
+}
+
+// The first chosen field that a line of a table lacks.
+std::size_t FirstMissingField(std::string_view line, const LineConversion& conversion) {
+    FieldCutter cutter(line, conversion.delimiter);
+    LineField field;
+    std::size_t count = 0;
+    while (cutter.Next(field)) {
+        ++count;
+    }
+    for (const std::size_t chosen : conversion.fields) {
+        if (chosen > count) {
+            return chosen;
+        }
+    }
+    return 0;
 }
 
 // The source lines of a text that is valid UTF-8: there every byte below
@@ -59,10 +108,10 @@ class Utf8SourceLines {
 
 }  // namespace
 
-std::vector<LineProblem> ProblemsOfLine(std::string_view line, const LineConversion& conversion) {
+std::vector<LineProblem> ProblemsOfValue(std::string_view text, const LineConversion& conversion) {
     // A value text read whole still has its blanks; they are not the text
     // after the number that the reader ignores.
-    const std::string_view trimmed = TrimSpacesView(ValueTextOf(line, conversion));
+    const std::string_view trimmed = TrimSpacesView(ValueTextOf(text, conversion));
     if (trimmed.empty()) {
         return {LineProblem::kEmpty};
     }
@@ -77,9 +126,42 @@ std::vector<LineProblem> ProblemsOfLine(std::string_view line, const LineConvers
     const double value = TextToNumber(trimmed);
     if (std::isinf(value)) {
         problems.push_back(LineProblem::kTooLarge);
-    } else {
+    } else if (conversion.from == AngleUnit::kDms && conversion.to == AngleUnit::kRad) {
         AddSixtyProblems(std::fabs(value), problems);
+    } else if (conversion.from == AngleUnit::kDms) {
+        AddWrittenSixtyProblems(value, problems);
     }
+    return problems;
+}
+
+std::vector<LineProblemAt> ProblemsOfLine(std::string_view line, const LineConversion& conversion) {
+    std::vector<LineProblemAt> problems;
+    if (!conversion.ConvertsFields()) {
+        for (const LineProblem problem : ProblemsOfValue(line, conversion)) {
+            problems.push_back({0, problem});
+        }
+        return problems;
+    }
+    WithChosenFields(line, conversion, [&](std::span<const LineField> fields, bool found) {
+        if (!found) {
+            // The line goes through unconverted: its other fields are no
+            // finding of their own.
+            if (!IsBlankLine(line)) {
+                problems.push_back(
+                    {FirstMissingField(line, conversion), LineProblem::kMissingField});
+            }
+            return;
+        }
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (HoldsNoValue(fields[i])) {
+                problems.push_back({conversion.fields[i], LineProblem::kEmptyField});
+                continue;
+            }
+            for (const LineProblem problem : ProblemsOfValue(fields[i].value_text, conversion)) {
+                problems.push_back({conversion.fields[i], problem});
+            }
+        }
+    });
     return problems;
 }
 
@@ -97,6 +179,10 @@ std::string_view ProblemText(LineProblem problem) {
             return "seconds of 60 or more, carried into the minutes";
         case LineProblem::kTooLarge:
             return "value too large, read as infinity";
+        case LineProblem::kMissingField:
+            return "no such field, the line is passed through unchanged";
+        case LineProblem::kEmptyField:
+            return "empty field, left as it is";
     }
     return "";
 }
@@ -115,8 +201,12 @@ std::size_t CheckLinesOfPart(std::string_view part, bool from_utf8, std::size_t 
     std::size_t count = 0;
     for (; lines.Next(line); ++count) {
         const std::string_view quoted = from_utf8 ? source.Next() : line;
-        for (const LineProblem problem : ProblemsOfLine(line, conversion)) {
-            report({first_line_number + count, quoted, problem});
+        const std::size_t number = first_line_number + count;
+        if (number == 1 && conversion.header) {
+            continue;
+        }
+        for (const LineProblemAt& at : ProblemsOfLine(line, conversion)) {
+            report({number, quoted, at.problem, at.field});
         }
     }
     return count;

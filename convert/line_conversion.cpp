@@ -1,29 +1,16 @@
 #include "convert/line_conversion.h"
 
-#include "core/survey_math.h"
-#include "text/lines.h"
+#include "convert/angle_conversion.h"
+#include "convert/utf8_text.h"
+#include "text/angle_text.h"
 #include "text/number_text.h"
 
 namespace velmora {
 namespace {
 
-// Every input unit goes through radians, so that each new unit is one case
-// here and one in InOutputUnit, not one for every pair.
-double InRadians(double value, InputUnit from) {
-    switch (from) {
-        case InputUnit::kPackedDms:
-            return SurveyMath().DmsToRad(value);
-    }
-    return value;
-}
-
-double InOutputUnit(double radians, OutputUnit to) {
-    switch (to) {
-        case OutputUnit::kRadians:
-            return radians;
-    }
-    return radians;
-}
+// A UTF-8 piece larger than this is not kept for the next one: a huge line
+// must not hold its size in memory for the rest of the run.
+constexpr std::size_t kKeptStorage = std::size_t{1} << 20;
 
 }  // namespace
 
@@ -37,18 +24,9 @@ std::string_view ValueTextOf(std::string_view line, const LineConversion& conver
     return line;
 }
 
-double ConvertedValue(std::string_view line, const LineConversion& conversion) {
-    const double value = TextToNumber(ValueTextOf(line, conversion));
-    return InOutputUnit(InRadians(value, conversion.from), conversion.to);
-}
-
 void AppendValueText(std::string& out, std::string_view line, const LineConversion& conversion) {
-    const double value = ConvertedValue(line, conversion);
-    switch (conversion.form) {
-        case NumberForm::kThirteenDigits:
-            AppendNumberText(out, value);
-            break;
-    }
+    const double value = TextToNumber(ValueTextOf(line, conversion));
+    AppendConvertedAngle(out, value, conversion.from, conversion.to, conversion.places);
 }
 
 std::string ValueText(std::string_view line, const LineConversion& conversion) {
@@ -58,23 +36,49 @@ std::string ValueText(std::string_view line, const LineConversion& conversion) {
 }
 
 std::size_t MaxValueTextSize(const LineConversion& conversion) {
-    switch (conversion.form) {
-        case NumberForm::kThirteenDigits:
-            break;
-    }
-    return kMaxNumberTextSize;
+    return conversion.to == AngleUnit::kDms ? kMaxPackedAngleTextSize : kMaxNumberTextSize;
 }
 
-void AppendOutputLinesOf(std::string& out, std::string_view gbk_lines,
-                         const LineConversion& conversion) {
-    LineSplitter lines = LineSplitter::Lines(gbk_lines);
-    std::string_view line;
-    const auto append = [&out](std::string_view piece) { out.append(piece); };
-    while (lines.Next(line)) {
-        // The value is written in place, not copied from a buffer of its own.
-        PutOutputLineWith(
-            append, line, [&] { AppendValueText(out, line, conversion); }, conversion);
+std::string_view Utf8OutputTextOf(std::string_view gbk_piece) {
+    if (FirstHighByte(gbk_piece) == gbk_piece.size()) {
+        return gbk_piece;
     }
+    thread_local std::string storage;
+    if (storage.capacity() > kKeptStorage) {
+        std::string().swap(storage);
+    }
+    storage.clear();
+    AppendGbkAsUtf8(storage, gbk_piece);
+    return storage;
+}
+
+bool CutChosenFields(std::string_view line, const LineConversion& conversion,
+                     std::span<LineField> fields) {
+    if (IsBlankLine(line)) {
+        return false;
+    }
+    FieldCutter cutter(line, conversion.delimiter);
+    LineField field;
+    std::size_t number = 0;
+    auto next = fields.begin();
+    for (const std::size_t chosen : conversion.fields) {
+        while (number < chosen) {
+            if (!cutter.Next(field)) {
+                return false;
+            }
+            ++number;
+        }
+        *next++ = field;
+    }
+    return true;
+}
+
+void AppendOutputLinesOf(std::string& out, std::string_view gbk_lines, bool starts_text,
+                         const LineConversion& conversion) {
+    // The value is written in place, not copied from a buffer of its own.
+    PutOutputLinesOf(
+        out, [&out](std::string_view piece) { out.append(piece); }, gbk_lines, starts_text,
+        conversion);
 }
 
 }  // namespace velmora

@@ -12,26 +12,6 @@ namespace {
 
 constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 
-// Index of the first byte above 0x7F, or the size when there is none. Eight
-// bytes at a time: ASCII files are the common case, and this scan runs over
-// every file the batch converts.
-std::size_t FirstHighByte(std::string_view text) {
-    std::size_t i = 0;
-    for (; i + 32 <= text.size(); i += 32) {
-        std::uint64_t words[4];
-        std::memcpy(words, text.data() + i, sizeof words);
-        if (((words[0] | words[1] | words[2] | words[3]) & kHighBits) != 0) {
-            break;
-        }
-    }
-    for (; i < text.size(); ++i) {
-        if (static_cast<unsigned char>(text[i]) >= 0x80) {
-            return i;
-        }
-    }
-    return text.size();
-}
-
 bool IsContinuation(unsigned char byte) {
     return (byte & 0xC0) == 0x80;
 }
@@ -122,7 +102,37 @@ std::optional<std::uint16_t> GbkCodeOf(char32_t code_point) {
     return gbk_table::Codes()[run.offset + (code_point - run.first)];
 }
 
+// The UTF-8 bytes of a character of the Basic Multilingual Plane above ASCII.
+void AppendUtf8Character(std::string& out, char32_t code_point) {
+    if (code_point < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (code_point >> 6)));
+    } else {
+        out.push_back(static_cast<char>(0xE0 | (code_point >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
+    }
+    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+}
+
 }  // namespace
+
+// 32 bytes at a time: ASCII files are the common case, and this scan runs
+// over every file the batch converts.
+std::size_t FirstHighByte(std::string_view text) {
+    std::size_t i = 0;
+    for (; i + 32 <= text.size(); i += 32) {
+        std::uint64_t words[4];
+        std::memcpy(words, text.data() + i, sizeof words);
+        if (((words[0] | words[1] | words[2] | words[3]) & kHighBits) != 0) {
+            break;
+        }
+    }
+    for (; i < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x80) {
+            return i;
+        }
+    }
+    return text.size();
+}
 
 Utf8Prefix ValidUtf8Prefix(std::string_view text) {
     std::size_t pos = 0;
@@ -205,6 +215,37 @@ void AppendUtf8AsGbk(std::string& out, std::string_view utf8) {
             out.push_back(static_cast<char>(*code & 0xFF));
         }
         pos = high + std::max<std::size_t>(length, 1);
+    }
+}
+
+void AppendGbkAsUtf8(std::string& out, std::string_view gbk) {
+    // A two-byte character takes at most three bytes in UTF-8.
+    out.reserve(out.size() + gbk.size() + gbk.size() / 2);
+    const auto characters = gbk_table::CharactersOfCodes();
+    std::size_t pos = 0;
+    while (pos < gbk.size()) {
+        const std::size_t high = pos + FirstHighByte(gbk.substr(pos));
+        out.append(gbk, pos, high - pos);
+        if (high + 1 >= gbk.size()) {
+            out.append(gbk, high);  // nothing, or a lone last byte
+            return;
+        }
+        const auto lead = static_cast<unsigned char>(gbk[high]);
+        const auto trail = static_cast<unsigned char>(gbk[high + 1]);
+        if (!gbk_table::IsTwoByteCode(lead, trail)) {
+            out.push_back(gbk[high]);  // a stray byte: the next may begin a character
+            pos = high + 1;
+            continue;
+        }
+        const char32_t code_point =
+            characters[(lead - gbk_table::kFirstLead) * gbk_table::kTrailCount +
+                       (trail - gbk_table::kFirstTrail)];
+        if (code_point == 0) {
+            out.append(gbk, high, 2);
+        } else {
+            AppendUtf8Character(out, code_point);
+        }
+        pos = high + 2;
     }
 }
 

@@ -19,6 +19,9 @@ namespace velmora {
 // for a typed text: one "?" per character.
 inline constexpr char kGbkReplacement = '?';
 
+// The index of the first byte above 0x7F, or the size when there is none.
+std::size_t FirstHighByte(std::string_view text);
+
 // True when text is valid UTF-8 (no overlong forms, no surrogates, nothing
 // above U+10FFFF) and holds at least one byte above 0x7F.
 bool IsUtf8WithHighByte(std::string_view text);
@@ -55,6 +58,13 @@ class Utf8Validity {
 // typed text. The euro sign and private-use characters become the
 // replacement too (see make_gbk_table.py).
 void AppendUtf8AsGbk(std::string& out, std::string_view utf8);
+
+// Appends the UTF-8 form of the program's GBK text to out, for output read
+// as UTF-8: ASCII as it is; a two-byte GBK code (gbk_table::IsTwoByteCode)
+// is written as its character's UTF-8 bytes when GBK has a character
+// there, else as its two bytes; any other byte stays as it is, and the next
+// byte may begin a character again, as a GBK decoder resumes.
+void AppendGbkAsUtf8(std::string& out, std::string_view gbk);
 
 // The text as the program's GBK text, by the rule above: the text itself, or
 // its conversion, stored in storage and viewed from there.

@@ -7,27 +7,18 @@
 // standard input, with memory files standing in for the disk so that no
 // execution touches it; the window's batch and save steps run on a results
 // list without any window.
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "cli/converter.h"
-#include "cli/stream_convert.h"
 #include "convert/batch_text.h"
 #include "convert/line_check.h"
 #include "convert/line_conversion.h"
 #include "convert/utf8_text.h"
+#include "fuzz/converter_in_process.h"
 #include "rows/batch_rows.h"
 #include "rows/report_model.h"
-#include "tests/support/memory_stream.h"
 #include "text/lines.h"
 #include "text/number_text.h"
 
@@ -36,10 +27,7 @@ namespace {
 // Today's description of a line's output, which every pipeline is given.
 const velmora::LineConversion kConversion;
 
-[[noreturn]] void Fail(const char* what, const std::string& detail = "") {
-    std::fprintf(stderr, "%s %s\n", what, detail.c_str());
-    std::abort();
-}
+using velmora::fuzzing::Fail;
 
 // The lines of a file as the batch command reads them: the bytes become a
 // text up to the first NUL, a UTF-8 byte-order mark in front is skipped, a
@@ -65,8 +53,8 @@ std::string ReferenceResults(const std::vector<std::string>& lines) {
 void CheckFindings(std::string_view bytes, const std::vector<std::string>& lines) {
     std::vector<velmora::LineProblem> expected;
     for (const std::string& line : lines) {
-        for (const velmora::LineProblem problem : velmora::ProblemsOfLine(line, kConversion)) {
-            expected.push_back(problem);
+        for (const velmora::LineProblemAt& at : velmora::ProblemsOfLine(line, kConversion)) {
+            expected.push_back(at.problem);
         }
     }
     std::vector<velmora::LineProblem> found;
@@ -84,100 +72,20 @@ void CheckFindings(std::string_view bytes, const std::vector<std::string>& lines
     }
 }
 
-// A file that lives in memory only; its descriptor is kept for the whole run.
-class MemoryFile {
-  public:
-    explicit MemoryFile(const char* name) : fd_(::memfd_create(name, 0)) {
-        if (fd_ < 0) {
-            Fail("memfd_create failed");
-        }
-    }
-    int fd() const { return fd_; }
-    // A path the converter can open like any regular file.
-    std::string Path() const { return "/proc/self/fd/" + std::to_string(fd_); }
-
-    void Replace(std::string_view bytes) const {
-        if (::ftruncate(fd_, 0) != 0 ||
-            ::pwrite(fd_, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()) ||
-            ::lseek(fd_, 0, SEEK_SET) != 0) {
-            Fail("cannot fill a memory file");
-        }
-    }
-    std::string Contents() const {
-        std::string bytes(static_cast<std::size_t>(::lseek(fd_, 0, SEEK_END)), '\0');
-        if (::pread(fd_, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
-            Fail("cannot read a memory file");
-        }
-        return bytes;
-    }
-
-  private:
-    int fd_;
-};
-
-// Runs the converter with its standard output (and, for "-", its standard
-// input) on memory files, and restores both afterwards.
-std::string RunConverterInProcess(std::string_view bytes, bool from_standard_input) {
-    static const MemoryFile input("velmora-fuzz-input");
-    static const MemoryFile output("velmora-fuzz-output");
-    input.Replace(bytes);
-    output.Replace("");
-    const int saved_in = ::dup(STDIN_FILENO);
-    const int saved_out = ::dup(STDOUT_FILENO);
-    if (saved_in < 0 || saved_out < 0 || ::dup2(output.fd(), STDOUT_FILENO) < 0 ||
-        (from_standard_input && ::dup2(input.fd(), STDIN_FILENO) < 0)) {
-        Fail("cannot redirect the standard streams");
-    }
-    const int exit_code = velmora::RunConverter({from_standard_input ? "-" : input.Path()});
-    ::dup2(saved_in, STDIN_FILENO);
-    ::dup2(saved_out, STDOUT_FILENO);
-    ::close(saved_in);
-    ::close(saved_out);
-    if (exit_code != 0) {
-        Fail("the converter failed with exit code", std::to_string(exit_code));
-    }
-    return output.Contents();
-}
-
 std::string ConverterOnFile(std::string_view bytes) {
-    return RunConverterInProcess(bytes, false);
+    return velmora::fuzzing::RunConverterInProcess(bytes, false);
 }
 
 std::string ConverterOnStandardInput(std::string_view bytes) {
-    return RunConverterInProcess(bytes, true);
-}
-
-using velmora::testing::MemoryOutput;
-using velmora::testing::MemorySource;
-
-// The converter's streaming path with pieces of a few bytes, so that every
-// line end, character and byte-order mark can fall across a piece's end.
-// The sizes come from the input's length, so that each input tries others.
-std::string StreamedInTinyPieces(std::string_view bytes, bool two_threads) {
-    const std::size_t piece = 1 + bytes.size() % 13;
-    MemorySource source(bytes, 1 + bytes.size() % 7, bytes.size() % 2 == 0);
-    MemoryOutput output;
-    velmora::ConvertSettings settings{.piece_size = piece, .parallel = two_threads};
-    // A text held until its encoding is known goes to a temporary file
-    // after a few bytes, so that reading it back is tried as well.
-    settings.held_in_memory = bytes.size() % 5;
-    if (two_threads) {
-        settings.parallel_after = 0;
-        settings.parallel_block = 1;
-    }
-    if (velmora::ConvertBatchStream(source, output, kConversion, settings) !=
-        velmora::StreamEnd::kDone) {
-        Fail("the streaming conversion did not finish");
-    }
-    return output.text;
+    return velmora::fuzzing::RunConverterInProcess(bytes, true);
 }
 
 std::string StreamedOnOneThread(std::string_view bytes) {
-    return StreamedInTinyPieces(bytes, false);
+    return velmora::fuzzing::StreamedInTinyPieces(bytes, false, kConversion);
 }
 
 std::string StreamedOnTwoThreads(std::string_view bytes) {
-    return StreamedInTinyPieces(bytes, true);
+    return velmora::fuzzing::StreamedInTinyPieces(bytes, true, kConversion);
 }
 
 struct Pipeline {

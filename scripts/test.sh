@@ -78,7 +78,7 @@ if clang++ -fsanitize=fuzzer,address "$probe/probe.cpp" -o "$probe/probe" 2>/dev
     cmake -S . -B "$fuzz_build" -DCMAKE_CXX_COMPILER=clang++ -DVELMORA_WERROR="$werror" \
         -DVELMORA_FUZZ=ON -DVELMORA_SANITIZE=ON -DVELMORA_UI=OFF -DVELMORA_TESTS=OFF
     cmake --build "$fuzz_build" -j"$jobs"
-    for surface in number_text lines batch extended_steps units; do
+    for surface in number_text lines batch columns extended_steps units; do
         # New inputs go to the build folder; the committed seeds stay as they are.
         corpus="$fuzz_build/corpus/$surface"
         mkdir -p "$corpus" "$fuzz_build/findings"

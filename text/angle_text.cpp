@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "integer/powers.h"
 #include "text/number_digit_words.h"
 #include "text/number_layout.h"
 
@@ -64,6 +65,43 @@ void AppendThirteenDigitsText(std::string& out, bool negative, std::uint64_t dig
     out.resize(old_size + size);
 }
 
+namespace {
+
+// Everyday angles: degrees below 10^8, and minutes and seconds with up to
+// four decimals, eight digits in all. Each of the two numbers becomes eight
+// ASCII digits with a few multiplications (EightDigitsWord) in place of a
+// division for every digit, stored whole into a buffer: the minutes and
+// seconds first, then the degrees over their leading zeros. The text is the
+// part from the degrees' first digit on, copied once.
+constexpr std::uint64_t kLeastWideDegrees = 100'000'000;
+constexpr int kMostNarrowPlaces = 4;
+
+void AppendEverydayPackedAngleText(std::string& out, bool negative, std::uint64_t degrees,
+                                   std::uint32_t minutes, std::uint32_t second_units,
+                                   int decimals) {
+    const int after_point = 4 + decimals;  // minutes, whole seconds, decimals
+    const auto minutes_and_seconds =
+        static_cast<std::uint32_t>(minutes * powers::kPowersOfTen[2 + decimals] + second_units);
+    int degree_digits = 1;
+    while (degree_digits < 8 && degrees >= powers::kPowersOfTen[degree_digits]) {
+        ++degree_digits;
+    }
+    char buffer[1 + 8 + 1 + 8];
+    char* const point = buffer + 1 + 8;
+    number_digit_words::StoreWord(number_digit_words::EightDigitsWord(minutes_and_seconds),
+                                  point + 1 + after_point - 8);
+    number_digit_words::StoreWord(
+        number_digit_words::EightDigitsWord(static_cast<std::uint32_t>(degrees)), point - 8);
+    *point = '.';
+    char* start = point - degree_digits;
+    if (negative) {
+        *--start = '-';
+    }
+    out.append(start, point + 1 + after_point);
+}
+
+}  // namespace
+
 // The text is written backwards into one buffer: the seconds, the minutes,
 // the point, the first chunk of degrees and the sign. Only the largest
 // angles have further chunks, which go between the first and the point.
@@ -71,6 +109,12 @@ void AppendPackedAngleText(std::string& out, bool negative,
                            std::span<const std::uint64_t> degree_chunks, std::uint32_t minutes,
                            std::uint32_t second_units, int places) {
     const int decimals = places < 0 ? 0 : places > kMaxPlaces ? kMaxPlaces : places;
+    if (degree_chunks.size() == 1 && degree_chunks[0] < kLeastWideDegrees &&
+        decimals <= kMostNarrowPlaces) {
+        AppendEverydayPackedAngleText(out, negative, degree_chunks[0], minutes, second_units,
+                                      decimals);
+        return;
+    }
     char buffer[1 + kMaxWordDigits + 3 + 2 + kMaxPlaces];
     char* const end = buffer + sizeof buffer;
     char* point = WriteDigitsBackwards(second_units, 2 + decimals, end);

@@ -3,6 +3,7 @@
 // D.MMSS... The digits arrive already rounded; this only lays them out.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -15,6 +16,11 @@ namespace velmora {
 // cropped, "-" in front when negative. digits 0 appends "0", unsigned.
 void AppendThirteenDigitsText(std::string& out, bool negative, std::uint64_t digits,
                               int decimal_exponent);
+
+// The longest text AppendPackedAngleText writes: a sign, the 311 digits of
+// the largest angle's degrees with room to spare (a first chunk of up to 20
+// digits and 17 more of 18), the point, minutes, seconds and 6 decimals.
+inline constexpr std::size_t kMaxPackedAngleTextSize = 1 + 20 + 17 * 18 + 1 + 2 + 2 + 6;
 
 // Appends a packed angle D.MMSS with `places` (0 to 6) decimals of
 // seconds: "-" when negative, the whole degrees, given in base-10^18 chunks

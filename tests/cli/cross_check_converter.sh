@@ -13,8 +13,10 @@
 #
 # and has each target's converter convert the bundled examples/angles.txt
 # and generated files (LF and CR LF angles, full-width digits in UTF-8 and
-# in GBK; see cross_check_inputs.cpp) given as a file argument, on standard
-# input from a file and from a pipe, and with -o; checks them with --check;
+# in GBK, radians, a field book's CSV; see cross_check_inputs.cpp) given as
+# a file argument, on standard input from a file and from a pipe, and with
+# -o, and in the other directions and shapes (units, fields, values, LF,
+# UTF-8); checks them with --check;
 # and makes it fail in a table of ways (missing input, a directory, -o into
 # a missing folder, onto a directory, under a file, with an input missing).
 # A floating-point setting is put in place before the converter's own code
@@ -103,6 +105,8 @@ run_failures() {
     record_failure "$target" "-o with an input missing" -o kept.txt angles_lf.txt missing.txt
     record_failure "$target" "unknown option" --no-such-option
     record_failure "$target" "-a with a FILE" -a 1 angles_lf.txt
+    record_failure "$target" "unknown unit" --from grad angles_lf.txt
+    record_failure "$target" "--places without --to dms" --places 3 angles_lf.txt
     cp kept.txt out.kept.txt
 }
 
@@ -131,6 +135,42 @@ run_conversions() {
         note_status "three inputs" $?
     run_converter "$target" -a "１２３．４５６７８９" -a 123.456789 -a "-0.3" >out.angles ||
         note_status "-a" $?
+    run_other_directions "$target"
+}
+
+# The other directions and shapes: radians and degrees back to packed
+# angles, field books normalised, a CSV's fields in place, values alone with
+# LF in UTF-8, and their checks.
+run_other_directions() {
+    local target="$1" status
+    run_converter "$target" --from rad --to dms --places 3 radians.txt >out.rad_dms ||
+        note_status "rad to dms" $?
+    run_converter "$target" --from rad --to deg --values radians.txt >out.rad_deg ||
+        note_status "rad to deg" $?
+    run_converter "$target" --from deg --to dms --places 6 <radians.txt >out.deg_dms ||
+        note_status "deg to dms" $?
+    run_converter "$target" --to dms --places 0 angles_lf.txt >out.dms_dms ||
+        note_status "dms to dms" $?
+    run_converter "$target" --to deg angles_crlf.txt fullwidth_utf8.txt >out.dms_deg ||
+        note_status "dms to deg" $?
+    run_converter "$target" --field 3,4 -d , --header field_book.csv >out.csv ||
+        note_status "csv fields" $?
+    cat field_book.csv | run_converter "$target" --field 4,3 -d, --to dms --values --line-end lf \
+        --encoding utf-8 >out.csv_values || note_status "csv values" $?
+    run_converter "$target" --field 1 --from deg --to rad --encoding utf-8 fullwidth_gbk.txt \
+        >out.blank_fields || note_status "blank fields" $?
+    run_converter "$target" --values --line-end lf --encoding utf-8 fullwidth_gbk.txt >out.utf8 ||
+        note_status "values in utf-8" $?
+    run_converter "$target" --from rad --to dms --places 4 -a 2.160174089302 -a -1e-9 \
+        --to=dms -a 1e300 >out.angles_dms || note_status "-a to dms" $?
+    status=0
+    run_converter "$target" --check --field 3,4 -d , --header field_book.csv >out.check_csv ||
+        status=$?
+    echo "exit $status" >>out.check_csv
+    status=0
+    run_converter "$target" --check --from rad --encoding utf-8 radians.txt fullwidth_gbk.txt \
+        >out.check_rad || status=$?
+    echo "exit $status" >>out.check_rad
 }
 
 # Runs one target in a folder of its own holding copies of the inputs, named
@@ -196,8 +236,8 @@ main() {
         fi
     done
     make_inputs
-    echo "inputs: $(cat "$build_dir"/inputs/angles_*.txt "$build_dir"/inputs/fullwidth_*.txt |
-        wc -l) generated lines"
+    echo "inputs: $(cat "$build_dir"/inputs/angles_*.txt "$build_dir"/inputs/fullwidth_*.txt \
+        "$build_dir"/inputs/radians.txt "$build_dir"/inputs/field_book.csv | wc -l) generated lines"
     # The first start of wine sets up its prefix and talks about it.
     "$(wine_program)" cmd /c exit >/dev/null 2>&1 || true
     local labels=() setting

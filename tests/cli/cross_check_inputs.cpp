@@ -10,9 +10,15 @@
 //                       of a Chinese input method, and notes, in UTF-8
 //   fullwidth_gbk.txt   the same kind of lines in GBK, with a few lead bytes
 //                       right before a CR LF or an LF
+//   radians.txt         radians as the converter writes them and as they
+//                       come from a computation, for the other directions
+//   field_book.csv      a field book's export in GBK: a header, point and
+//                       target names in quotes (holding commas and doubled
+//                       quotes), angles, distances, short and empty lines
 //
 // Usage: cross_check_inputs FOLDER [angles per ASCII file]; the full-width
-// files get a third as many. The same count gives the same bytes.
+// files, the radians and the field book get a third as many. The same count
+// gives the same bytes.
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -199,6 +205,76 @@ std::string GbkFile(long count, Random& random) {
     return text;
 }
 
+// A value in radians: mostly 13 significant digits of an angle below a
+// turn or two, as the converter writes them; some with more digits or an
+// exponent, as a computation prints them; and the edges.
+std::string RadiansLine(Random& random) {
+    const std::string sign = Below(random, 6) == 0 ? "-" : "";
+    switch (Below(random, 30)) {
+        case 0:
+            return sign + Digits(random, 1) + "." + Digits(random, 16) + "e" +
+                   std::to_string(Below(random, 40) - 20);
+        case 1:
+            return std::string(kEdgeNumbers[Below(random, std::size(kEdgeNumbers))]);
+        case 2:
+            return sign + "3.1415926535";
+        case 3:
+            return sign + std::to_string(Below(random, 100000)) + "." + Digits(random, 9);
+        default:
+            return sign + std::to_string(Below(random, 7)) + "." + Digits(random, 12);
+    }
+}
+
+std::string RadiansFile(long count, Random& random) {
+    std::string text;
+    for (long i = 0; i < count; ++i) {
+        text += RadiansLine(random) + (Below(random, 2) == 0 ? "\r\n" : "\n");
+    }
+    return text;
+}
+
+// A name of a point or target: plain, in quotes, or in quotes holding a
+// comma, a doubled quote or Chinese.
+std::string Name(const char* kind, Random& random) {
+    const std::string plain = kind + std::to_string(Below(random, 500));
+    switch (Below(random, 6)) {
+        case 0:
+            return "\"" + plain + "\"";
+        case 1:
+            return "\"" + plain + ", " + std::string(kGbk.note) + "\"";
+        case 2:
+            return "\"" + plain + " \"\"old\"\"\"";
+        default:
+            return plain;
+    }
+}
+
+// One record: point, target, horizontal angle, vertical angle, distance;
+// now and then quoted angles, blanks around them, a short or empty line.
+std::string FieldBookLine(Random& random) {
+    switch (Below(random, 50)) {
+        case 0:
+            return "";
+        case 1:
+            return Name("P", random) + "," + Name("T", random);
+        case 2:
+            return Name("P", random) + ",\"" + PackedAngle(random) + "\", " + PackedAngle(random) +
+                   " ,1.5";
+        default:
+            return Name("P", random) + "," + Name("T", random) + "," + PackedAngle(random) + "," +
+                   PackedAngle(random) + "," + std::to_string(Below(random, 2000)) + "." +
+                   Digits(random, 3);
+    }
+}
+
+std::string FieldBookFile(long count, Random& random) {
+    std::string text = "point,target,hz,v,distance\r\n";
+    for (long i = 0; i < count; ++i) {
+        text += FieldBookLine(random) + "\r\n";
+    }
+    return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -212,7 +288,9 @@ int main(int argc, char** argv) {
     const bool written = WriteFile(folder + "/angles_lf.txt", AsciiFile(count, "\n", random)) &&
                          WriteFile(folder + "/angles_crlf.txt", AsciiFile(count, "\r\n", random)) &&
                          WriteFile(folder + "/fullwidth_utf8.txt", Utf8File(count / 3, random)) &&
-                         WriteFile(folder + "/fullwidth_gbk.txt", GbkFile(count / 3, random));
+                         WriteFile(folder + "/fullwidth_gbk.txt", GbkFile(count / 3, random)) &&
+                         WriteFile(folder + "/radians.txt", RadiansFile(count / 3, random)) &&
+                         WriteFile(folder + "/field_book.csv", FieldBookFile(count / 3, random));
     if (!written) {
         std::fputs("cross_check_inputs: cannot write the files\n", stderr);
         return 1;

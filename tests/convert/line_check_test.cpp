@@ -50,11 +50,59 @@ const LineCase kLines[] = {
 TEST(LineCheckTest, FindsWhatTheConversionReadsOtherwiseThanTyped) {
     LineConversion as_typed;
     as_typed.source = ValueSource::kWholeText;
+    // The exact conversions read a packed angle by its written digits,
+    // which give the same findings here.
+    LineConversion to_degrees;
+    to_degrees.to = AngleUnit::kDeg;
     for (const LineCase& c : kLines) {
-        EXPECT_EQ(ProblemsOfLine(c.line, LineConversion{}), c.problems) << c.line;
+        EXPECT_EQ(ProblemsOfValue(c.line, LineConversion{}), c.problems) << c.line;
         // Blanks around a text read whole are no text after the number.
-        EXPECT_EQ(ProblemsOfLine(c.line, as_typed), c.problems) << c.line;
+        EXPECT_EQ(ProblemsOfValue(c.line, as_typed), c.problems) << c.line;
+        EXPECT_EQ(ProblemsOfValue(c.line, to_degrees), c.problems) << c.line;
+        std::vector<LineProblemAt> whole_line;
+        for (const LineProblem problem : c.problems) {
+            whole_line.push_back({0, problem});
+        }
+        EXPECT_EQ(ProblemsOfLine(c.line, LineConversion{}), whole_line) << c.line;
     }
+}
+
+// Minutes and seconds are packed notation's: radians and degrees may have
+// any decimals.
+TEST(LineCheckTest, RadiansAndDegreesHaveNoMinutesToCheck) {
+    for (const AngleUnit from : {AngleUnit::kRad, AngleUnit::kDeg}) {
+        LineConversion conversion;
+        conversion.from = from;
+        conversion.to = AngleUnit::kDms;
+        EXPECT_EQ(ProblemsOfValue("30.6060", conversion), Problems{});
+        EXPECT_EQ(ProblemsOfValue("0.5x", conversion), Problems{kIgnoredText});
+        EXPECT_EQ(ProblemsOfValue("1e400", conversion), Problems{kTooLarge});
+        EXPECT_EQ(ProblemsOfValue("", conversion), Problems{kEmpty});
+    }
+    // Packed to packed reads the digits as written: 1.00599999999999999 is
+    // the double of 1.006, 60 seconds.
+    LineConversion normalising;
+    normalising.to = AngleUnit::kDms;
+    EXPECT_EQ(ProblemsOfValue("1.00599999999999999", normalising), Problems{kSecondsOver59});
+    EXPECT_EQ(ProblemsOfValue("1.0059999999999", normalising), Problems{});
+    EXPECT_EQ(ProblemsOfValue("1e-300", normalising), Problems{});
+    EXPECT_EQ(ProblemsOfValue("99999999999999.6", normalising), Problems{kMinutesOver59});
+}
+
+TEST(LineCheckTest, InATableChecksTheChosenFieldsAndTheLinesWithoutThem) {
+    LineConversion table;
+    table.fields = {2, 4};
+    table.delimiter.push_back(',');
+    using At = std::vector<LineProblemAt>;
+    EXPECT_EQ(ProblemsOfLine("a,1,30.6,2", table), At{});
+    EXPECT_EQ(ProblemsOfLine("a,30.6,x,abc", table), (At{{2, kMinutesOver59}, {4, kNoNumber}}));
+    EXPECT_EQ(ProblemsOfLine("a,\"1\",x,\"\"", table), (At{{4, kEmptyField}}));
+    EXPECT_EQ(ProblemsOfLine(",,,", table), (At{{2, kEmptyField}, {4, kEmptyField}}));
+    // A stray byte that begins no GBK character hides no delimiter.
+    EXPECT_EQ(ProblemsOfLine("Caf\xE9,30.6,7.1,1", table), (At{{2, kMinutesOver59}}));
+    EXPECT_EQ(ProblemsOfLine("a,30.6,x", table), (At{{4, kMissingField}}));
+    EXPECT_EQ(ProblemsOfLine("  ", table), At{});
+    EXPECT_EQ(ProblemsOfLine("", table), At{});
 }
 
 struct Seen {
@@ -64,9 +112,9 @@ struct Seen {
     bool operator==(const Seen&) const = default;
 };
 
-std::vector<Seen> Findings(std::string_view text) {
+std::vector<Seen> Findings(std::string_view text, const LineConversion& conversion = {}) {
     std::vector<Seen> seen;
-    CheckBatchText(text, LineConversion{}, [&](const LineFinding& f) {
+    CheckBatchText(text, conversion, [&](const LineFinding& f) {
         seen.push_back({f.line_number, std::string(f.line), f.problem});
     });
     return seen;
@@ -84,6 +132,12 @@ TEST(LineCheckTest, NumbersTheLinesAsTheBatchCutsThemAndQuotesThemAsTheFileHolds
                                  {2, "1\xC2\xB0", kIgnoredText},
                                  {3, "1\r", kIgnoredText}}));
     EXPECT_TRUE(Findings("").empty());
+}
+
+TEST(LineCheckTest, AHeaderLineGoesUnchecked) {
+    LineConversion with_header;
+    with_header.header = true;
+    EXPECT_EQ(Findings("hz\nabc\n", with_header), (std::vector<Seen>{{2, "abc", kNoNumber}}));
 }
 
 }  // namespace

@@ -59,5 +59,52 @@ TEST(Utf8TextTest, AnUnchangedTextIsNotCopied) {
     EXPECT_FALSE(IsUtf8WithHighByte(""));
 }
 
+// The output's UTF-8: each GBK character decoded, every other byte kept,
+// and after a byte that begins no character the next may begin one, as a
+// GBK decoder (the window's) resumes.
+TEST(Utf8TextTest, WritesGbkAsUtf8KeepingWhatIsNoCharacter) {
+    const struct {
+        const char* what;
+        std::string_view gbk;
+        std::string_view utf8;
+    } cases[] = {
+        {"ASCII as it is", "12.3\r\n", "12.3\r\n"},
+        {"two- and three-byte UTF-8", "\xA1\xE3 \xB2\xE2", "\xC2\xB0 \xE6\xB5\x8B"},
+        {"ideographic space", "\xA1\xA1", "\xE3\x80\x80"},
+        {"a lone last byte stays", "1\xB0", "1\xB0"},
+        {"0x80 begins no character", "\x80\xB0\xA1", "\x80\xE5\x95\x8A"},
+        {"a lead byte before a byte that is no trail", "\xE9,\xB0\xA1", "\xE9,\xE5\x95\x8A"},
+        {"a second byte beyond the table", "\xA1\xFF\xB0\xA1", "\xA1\xFF\xE5\x95\x8A"},
+        {"a lead byte before ASCII keeps both", "\xB0\r1", "\xB0\r1"},
+        {"a user-defined code stays", "\xAA\xA1", "\xAA\xA1"},
+    };
+    for (const auto& c : cases) {
+        std::string out = "kept|";
+        AppendGbkAsUtf8(out, c.gbk);
+        EXPECT_EQ(out, "kept|" + std::string(c.utf8)) << c.what;
+    }
+}
+
+// Every character the GBK table reads back gives the same GBK again, so a
+// UTF-8 file read and written as UTF-8 keeps its characters.
+TEST(Utf8TextTest, GbkToUtf8AndBackIsTheSameForEveryCharacter) {
+    int characters = 0;
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+        for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+            const std::string gbk{static_cast<char>(lead), static_cast<char>(trail)};
+            std::string utf8;
+            AppendGbkAsUtf8(utf8, gbk);
+            if (utf8 == gbk) {
+                continue;  // no character
+            }
+            ++characters;
+            std::string back;
+            AppendUtf8AsGbk(back, utf8);
+            EXPECT_EQ(back, gbk) << std::hex << lead << " " << trail;
+        }
+    }
+    EXPECT_EQ(characters, 21791);  // GBK's two-byte characters
+}
+
 }  // namespace
 }  // namespace velmora

@@ -72,5 +72,37 @@ TEST(GbkTableTest, CharactersBeyondTheBmpAreReplacedOnceEach) {
     }
 }
 
+// The converter's UTF-8 output shows a GBK line as the window shows it,
+// character by character, except where the window's codec has characters
+// of the user-defined areas (private-use characters with no agreed shape),
+// which the converter keeps as their bytes.
+TEST(GbkTableTest, OutputInUtf8ShowsEveryCharacterAsTheWindowDoes) {
+    int differences = 0;
+    int kept = 0;
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+        for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+            if (trail == 0x7F) {
+                continue;
+            }
+            const std::string gbk{static_cast<char>(lead), static_cast<char>(trail)};
+            std::string converter;
+            AppendGbkAsUtf8(converter, gbk);
+            const QString window = GbkToUnicode(gbk);
+            if (converter == gbk) {
+                ++kept;
+                const bool private_use = window.size() == 1 && window[0].unicode() >= 0xE000 &&
+                                         window[0].unicode() <= 0xF8FF;
+                EXPECT_TRUE(private_use) << std::hex << lead << " " << trail;
+                continue;
+            }
+            if (QString::fromStdString(converter) != window && ++differences <= 20) {
+                ADD_FAILURE() << std::hex << lead << " " << trail;
+            }
+        }
+    }
+    EXPECT_EQ(differences, 0);
+    EXPECT_EQ(kept, 126 * 190 - 21791);
+}
+
 }  // namespace
 }  // namespace velmora
