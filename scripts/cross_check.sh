@@ -2,9 +2,10 @@
 # The same digits on every machine: builds the engine, the number text, the
 # file code, the batch pipeline and velmora-convert with the project's CMake
 # files and warnings as errors for 32-bit x86 Linux (on the kernel itself, or
-# under qemu-i386), 64-bit ARM, 32-bit ARM, 64-bit POWER (little-endian),
-# 64-bit RISC-V and IBM Z (big-endian) Linux (under qemu) and 64-bit Windows
-# (MinGW-w64, under wine), and checks each against x86-64 in three steps:
+# under qemu-i386), 64-bit ARM, 64-bit RISC-V and IBM Z (big-endian) Linux
+# (under qemu) and 64-bit Windows (MinGW-w64, under wine), and with
+# VELMORA_CROSS_ALL=1 32-bit ARM and 64-bit POWER (little-endian) Linux too,
+# and checks each against x86-64 in three steps:
 #
 #   1. the angle maths: every whole-second angle, the whole-minute ones to
 #      999 degrees and 2,000,000 random ones, bit for bit, also in every
@@ -23,7 +24,7 @@
 # compilers, qemu and wine from Debian when missing. Exits non-zero on any
 # failure or difference.
 #
-# Usage: scripts/cross_check.sh [build dir, default build-cross]
+# Usage: [VELMORA_CROSS_ALL=1] scripts/cross_check.sh [build dir, default build-cross]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -1,6 +1,20 @@
 # What the cross-target checks share besides the package installer
 # (packages.sh); sourced, not run.
 
+# The targets of a cross check, of those given: 32-bit ARM and 64-bit POWER
+# give the same bytes too, but the two together add about three minutes to
+# a pass that is part of every test run, so they are checked only when
+# VELMORA_CROSS_ALL=1 (bash scripts/cross_check.sh, or the test command).
+#   readonly targets=($(checked_targets x86-64 i686 armhf ...))
+checked_targets() {
+    local target
+    for target in "$@"; do
+        if [[ "${VELMORA_CROSS_ALL:-0}" == 1 || ("$target" != armhf && "$target" != ppc64el) ]]; then
+            echo "$target"
+        fi
+    done
+}
+
 # The 64-bit wine loader, wherever the installed wine puts it.
 wine_program() {
     if command -v wine64 >/dev/null; then

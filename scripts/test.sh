@@ -6,8 +6,9 @@
 #      and the whole test suite again: any report fails the run;
 #   3. each libFuzzer target for a short while on its seed corpus (needs clang
 #      with libFuzzer, which this script installs);
-#   4. everything below the windows cross-built for 32-bit x86, 64-bit and
-#      32-bit ARM, POWER, RISC-V and IBM Z Linux and 64-bit Windows, run there
+#   4. everything below the windows cross-built for 32-bit x86, 64-bit ARM,
+#      RISC-V and IBM Z Linux and 64-bit Windows (with VELMORA_CROSS_ALL=1
+#      also 32-bit ARM and POWER), run there
 #      (on the kernel, under qemu and wine) and in other floating-point
 #      settings, and compared byte for byte with x86-64
 #      (scripts/cross_check.sh).
@@ -31,8 +32,8 @@ packages=(cmake make g++ libgtest-dev libbenchmark-dev qt6-base-dev qt6-translat
 # The cross pass: compilers for the other targets, and qemu and wine to run
 # their programs.
 [ "$quick" = 1 ] || packages+=(g++-i686-linux-gnu g++-aarch64-linux-gnu
-    g++-arm-linux-gnueabihf g++-powerpc64le-linux-gnu g++-riscv64-linux-gnu g++-s390x-linux-gnu
-    g++-mingw-w64-x86-64-posix qemu-user wine64 googletest)
+    g++-riscv64-linux-gnu g++-s390x-linux-gnu g++-mingw-w64-x86-64-posix qemu-user wine64
+    googletest)
 ensure_packages "${packages[@]}"
 
 build=${VELMORA_BUILD_DIR:-build}

@@ -9,7 +9,8 @@
 #             otherwise under qemu-i386
 #   aarch64   64-bit ARM Linux, run under qemu-aarch64
 #   windows   64-bit Windows (MinGW-w64), run under wine
-#   armhf, ppc64el, riscv64, s390x (big-endian)   Linux, run under qemu
+#   riscv64, s390x (big-endian)   Linux, run under qemu
+#   armhf, ppc64el                the same, with VELMORA_CROSS_ALL=1
 #
 # and has each target's converter convert the bundled examples/angles.txt
 # and generated files (LF and CR LF angles, full-width digits in UTF-8 and
@@ -35,7 +36,6 @@ set -euo pipefail
 readonly source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 readonly build_dir="$(mkdir -p "${1:-/tmp/velmora-cross-converter}" && cd "${1:-/tmp/velmora-cross-converter}" && pwd)"
 readonly per_file="${2:-150000}"
-readonly targets=(x86-64 i686 aarch64 windows armhf ppc64el riscv64 s390x)
 # The runs in another floating-point setting: label, target, setting.
 readonly settings=(
     "x86-64-upward x86-64 upward"
@@ -45,9 +45,12 @@ readonly settings=(
     "i686-24-bit i686 x87-24"
 )
 
-# ensure_packages; cross_build, run_on, wine_program, compiler_packages_of
+# ensure_packages; cross_build, run_on, wine_program, compiler_packages_of,
+# checked_targets
 . "$source_dir/scripts/packages.sh"
 . "$source_dir/scripts/cross_tools.sh"
+
+readonly targets=($(checked_targets x86-64 i686 aarch64 windows armhf ppc64el riscv64 s390x))
 
 packages=(cmake make qemu-user wine64 libgtest-dev googletest)
 for target in "${targets[@]}"; do

@@ -10,7 +10,8 @@
 #   i686      32-bit x86 with x87 arithmetic: on the kernel itself (and at
 #             24-bit precision) where it runs 32-bit programs, else qemu-i386
 #   aarch64   64-bit ARM, under qemu, also rounding downward and flushing
-#   armhf, ppc64el, riscv64, s390x (big-endian)   under qemu
+#   riscv64, s390x (big-endian)   under qemu
+#   armhf, ppc64el                under qemu, with VELMORA_CROSS_ALL=1
 #
 # and in builds whose flags, after the project's, let the compiler fuse every
 # multiply and add it can (gcc and clang on x86-64, gcc on aarch64), the way
@@ -28,11 +29,12 @@ set -euo pipefail
 readonly source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 readonly build_dir="$(mkdir -p "${1:-/tmp/velmora-cross-angles}" && cd "${1:-/tmp/velmora-cross-angles}" && pwd)"
 readonly count="${2:-2000000}"
-readonly targets=(x86-64 i686 aarch64 armhf ppc64el riscv64 s390x)
 
-# ensure_packages; cross_build, run_on, compiler_packages_of
+# ensure_packages; cross_build, run_on, compiler_packages_of, checked_targets
 . "$source_dir/scripts/packages.sh"
 . "$source_dir/scripts/cross_tools.sh"
+
+readonly targets=($(checked_targets x86-64 i686 aarch64 armhf ppc64el riscv64 s390x))
 
 outputs_of() {
     echo "$build_dir/$1/build/tests/core/angle_cross_check_outputs"

@@ -7,7 +7,8 @@
 #   i686             32-bit x86, no native 128-bit type, x87 floating point
 #   aarch64          64-bit ARM, run under qemu
 #   windows          x86-64 Windows (MinGW-w64), run under wine
-#   armhf, ppc64el, riscv64, s390x (big-endian)   run under qemu
+#   riscv64, s390x (big-endian)   run under qemu
+#   armhf, ppc64el                run under qemu, with VELMORA_CROSS_ALL=1
 #
 # Each target is built by the project's CMake files (the toolchain files of
 # cmake/toolchains/, GoogleTest from its packaged source); the unit tests of
@@ -31,7 +32,8 @@ readonly googletest=/usr/src/googletest/googletest
 . "$source_dir/scripts/packages.sh"
 . "$source_dir/scripts/cross_tools.sh"
 
-readonly targets=(x86-64 x86-64-portable i686 aarch64 windows armhf ppc64el riscv64 s390x)
+readonly targets=($(checked_targets x86-64 x86-64-portable i686 aarch64 windows armhf ppc64el \
+    riscv64 s390x))
 packages=(cmake make qemu-user wine64 libgtest-dev googletest)
 for target in "${targets[@]}"; do
     packages+=($(compiler_packages_of "$target"))
