@@ -67,6 +67,16 @@ compiler_packages_of() {
     esac
 }
 
+# The Debian packages of the compilers of the targets given, and what runs
+# their programs (qemu, wine) and builds their tests (GoogleTest's source).
+cross_packages() {
+    local target
+    echo cmake make qemu-user wine64 libgtest-dev googletest
+    for target in "$@"; do
+        compiler_packages_of "$target"
+    done
+}
+
 # Configures BUILD_DIR for a target as the project's CMake files build it,
 # with warnings as errors, and builds the targets named after it, with
 # CROSS_JOBS compilers at once (default: one a core).

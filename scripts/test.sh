@@ -17,6 +17,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
+. scripts/cross_tools.sh
 
 quick=${VELMORA_QUICK:-0}
 # The window and its tests; Qt's Chinese translations for the toolkit's own
@@ -31,9 +32,8 @@ packages=(cmake make g++ libgtest-dev libbenchmark-dev qt6-base-dev qt6-translat
 [ "$quick" = 1 ] || packages+=(clang libclang-rt-14-dev)
 # The cross pass: compilers for the other targets, and qemu and wine to run
 # their programs.
-[ "$quick" = 1 ] || packages+=(g++-i686-linux-gnu g++-aarch64-linux-gnu
-    g++-riscv64-linux-gnu g++-s390x-linux-gnu g++-mingw-w64-x86-64-posix qemu-user wine64
-    googletest)
+[ "$quick" = 1 ] ||
+    packages+=($(cross_packages $(checked_targets i686 aarch64 windows armhf ppc64el riscv64 s390x)))
 ensure_packages "${packages[@]}"
 
 build=${VELMORA_BUILD_DIR:-build}

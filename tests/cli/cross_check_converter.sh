@@ -45,18 +45,14 @@ readonly settings=(
     "i686-24-bit i686 x87-24"
 )
 
-# ensure_packages; cross_build, run_on, wine_program, compiler_packages_of,
+# ensure_packages; cross_build, run_on, wine_program, cross_packages,
 # checked_targets
 . "$source_dir/scripts/packages.sh"
 . "$source_dir/scripts/cross_tools.sh"
 
 readonly targets=($(checked_targets x86-64 i686 aarch64 windows armhf ppc64el riscv64 s390x))
 
-packages=(cmake make qemu-user wine64 libgtest-dev googletest)
-for target in "${targets[@]}"; do
-    packages+=($(compiler_packages_of "$target"))
-done
-readonly packages
+readonly packages=($(cross_packages "${targets[@]}"))
 
 converter_of() {
     local suffix=""

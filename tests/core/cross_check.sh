@@ -30,7 +30,7 @@ readonly source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 readonly build_dir="$(mkdir -p "${1:-/tmp/velmora-cross-angles}" && cd "${1:-/tmp/velmora-cross-angles}" && pwd)"
 readonly count="${2:-2000000}"
 
-# ensure_packages; cross_build, run_on, compiler_packages_of, checked_targets
+# ensure_packages; cross_build, run_on, cross_packages, checked_targets
 . "$source_dir/scripts/packages.sh"
 . "$source_dir/scripts/cross_tools.sh"
 
@@ -111,11 +111,7 @@ report_steps() {
 }
 
 main() {
-    local packages=(cmake make clang qemu-user googletest libgtest-dev) target
-    for target in "${targets[@]}"; do
-        packages+=($(compiler_packages_of "$target"))
-    done
-    ensure_packages "${packages[@]}"
+    ensure_packages clang $(cross_packages "${targets[@]}")
 
     build_outputs x86-64 "$build_dir/x86-64/build" angle_cross_check_inputs units_cross_check
     "$build_dir/x86-64/build/tests/core/angle_cross_check_inputs" "$build_dir/angles" "$count"

@@ -28,17 +28,14 @@ readonly build_dir="${1:-/tmp/velmora-cross-numbers}"
 readonly per_kind="${2:-100000}"
 readonly googletest=/usr/src/googletest/googletest
 
-# ensure_packages; cross_build, run_on, wine_program and compiler_packages_of
+# ensure_packages; cross_build, run_on, wine_program, cross_packages and
+# checked_targets
 . "$source_dir/scripts/packages.sh"
 . "$source_dir/scripts/cross_tools.sh"
 
 readonly targets=($(checked_targets x86-64 x86-64-portable i686 aarch64 windows armhf ppc64el \
     riscv64 s390x))
-packages=(cmake make qemu-user wine64 libgtest-dev googletest)
-for target in "${targets[@]}"; do
-    packages+=($(compiler_packages_of "$target"))
-done
-readonly packages
+readonly packages=($(cross_packages "${targets[@]}"))
 
 readonly tests=(number_text_test uint128_test number_digit_words_test angle_units_test
     angle_text_test angle_conversion_test)
