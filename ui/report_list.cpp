@@ -12,6 +12,7 @@
 #include <new>
 #include <utility>
 
+#include "convert/utf8_text.h"
 #include "rows/gbk.h"
 #include "ui/texts.h"
 #include "ui/toolkit.h"
@@ -70,9 +71,7 @@ std::vector<std::pair<int, int>> SelectedRuns(const QItemSelection& selection) {
 // Appends a piece of GBK text as the list shows it; a piece of ASCII (the
 // separator, the radians, most angles) needs no decoder.
 void AppendShown(QString& text, std::string_view gbk) {
-    const bool ascii = std::all_of(
-        gbk.begin(), gbk.end(), [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
-    if (ascii) {
+    if (FirstHighByte(gbk) == gbk.size()) {
         text.append(QLatin1StringView(gbk.data(), static_cast<qsizetype>(gbk.size())));
     } else {
         text.append(GbkToUnicode(gbk));

@@ -42,6 +42,14 @@ xcb_atom_t InternAtom(xcb_connection_t* connection, const char* name) {
     return atom;
 }
 
+// The X11 connection, or null on another window system, where an owned
+// window has no taskbar button and an empty caption stays empty, or none at
+// all (the headless platform answers the X11 interface too).
+xcb_connection_t* X11Connection() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 != nullptr && QGuiApplication::platformName() == "xcb" ? x11->connection() : nullptr;
+}
+
 }  // namespace
 #endif
 
@@ -221,11 +229,7 @@ void LeaveOutOfTaskbar(QWidget& window) {
     // Qt has no call for it; on X11 the window manager reads the hint from
     // the window's _NET_WM_STATE, which Qt completes, keeping this atom, when
     // it maps the window.
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    // Another window system, where an owned window has no taskbar button, or
-    // none at all (the headless platform answers the X11 interface too).
-    xcb_connection_t* connection =
-        x11 != nullptr && QGuiApplication::platformName() == "xcb" ? x11->connection() : nullptr;
+    xcb_connection_t* connection = X11Connection();
     if (connection == nullptr) {
         return;
     }
@@ -260,15 +264,16 @@ class FileDropTarget : public QObject {
   protected:
     bool eventFilter(QObject* /*watched*/, QEvent* event) override {
         switch (event->type()) {
-            case QEvent::DragEnter:
-            case QEvent::DragMove: {
-                auto* drag = static_cast<QDragMoveEvent*>(event);
-                if (drag->mimeData() == nullptr || DroppedFiles(*drag->mimeData()).empty()) {
-                    return false;
-                }
-                drag->acceptProposedAction();
-                return true;
+            case QEvent::DragEnter: {
+                // Every widget a drag reaches hears of it here first; the
+                // moves that follow carry the same data.
+                auto* drag = static_cast<QDragEnterEvent*>(event);
+                carries_files_ =
+                    drag->mimeData() != nullptr && !DroppedFiles(*drag->mimeData()).empty();
+                return AcceptIfFiles(*drag);
             }
+            case QEvent::DragMove:
+                return AcceptIfFiles(*static_cast<QDragMoveEvent*>(event));
             case QEvent::Drop: {
                 auto* drop = static_cast<QDropEvent*>(event);
                 std::vector<std::string> files = drop->mimeData() != nullptr
@@ -289,7 +294,15 @@ class FileDropTarget : public QObject {
     }
 
   private:
+    bool AcceptIfFiles(QDragMoveEvent& drag) const {
+        if (carries_files_) {
+            drag.acceptProposedAction();
+        }
+        return carries_files_;
+    }
+
     std::function<void(std::vector<std::string>)> open_;
+    bool carries_files_ = false;  // whether the drag under way brings local files
 };
 
 }  // namespace
@@ -300,9 +313,7 @@ void AcceptFileDrops(QWidget& window, std::function<void(std::vector<std::string
 
 void KeepCaptionEmpty(QWidget& window) {
 #ifdef VELMORA_HAVE_XCB
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection =
-        x11 != nullptr && QGuiApplication::platformName() == "xcb" ? x11->connection() : nullptr;
+    xcb_connection_t* connection = X11Connection();
     if (connection == nullptr || !window.windowTitle().isEmpty()) {
         return;
     }
