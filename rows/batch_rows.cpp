@@ -65,9 +65,11 @@ bool WriteRowsOfLines(ReportModel::RowWriter& writer, std::string_view text, std
     LineSplitter lines = LineSplitter::Lines(text);
     std::string_view line;
     std::size_t row = 0;
+    std::size_t counted = 0;  // the rows already added to written
     for (; row < rows && lines.Next(line); ++row) {
-        if (row % kRowsBetweenStopChecks == 0 && row != 0) {
-            written.fetch_add(kRowsBetweenStopChecks, std::memory_order_relaxed);
+        if (row - counted == kRowsBetweenStopChecks) {
+            written.fetch_add(row - counted, std::memory_order_relaxed);
+            counted = row;
             if (stop.stop_requested()) {
                 return false;
             }
@@ -76,8 +78,7 @@ bool WriteRowsOfLines(ReportModel::RowWriter& writer, std::string_view text, std
         work.append_value(value, line, conversion);
         writer.Put({line, value});
     }
-    written.fetch_add(row == 0 ? 0 : (row - 1) % kRowsBetweenStopChecks + 1,
-                      std::memory_order_relaxed);
+    written.fetch_add(row - counted, std::memory_order_relaxed);
     return row == rows;
 }
 

@@ -266,7 +266,7 @@ void ReportModel::SetCellText(int row, int column, std::string_view text) {
 
 // A cell of another length changes the record's shape, so the row is written
 // anew at the end of the arena and its old record stays behind unused. A
-// batch writes each row whole with AppendRow, so only cells replaced later
+// batch writes each row whole (RowWriter), so only cells replaced later
 // leave such space.
 void ReportModel::MoveRowWithCell(int row, int column, std::string_view text) {
     std::vector<std::string_view> cells(columns_.size());
