@@ -28,7 +28,6 @@ struct Decoded {
 constexpr std::uint64_t kHiddenBit = std::uint64_t{1} << 52;
 constexpr std::uint64_t kFractionBits = kHiddenBit - 1;
 constexpr std::uint64_t kSignBit = std::uint64_t{1} << 63;
-constexpr std::uint64_t kExponentBits = std::uint64_t{0x7FF} << 52;
 
 constexpr Decoded Decode(std::uint64_t magnitude_bits) {
     const int biased = static_cast<int>(magnitude_bits >> 52);

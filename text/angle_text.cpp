@@ -11,18 +11,6 @@
 namespace velmora {
 namespace {
 
-// The 13 digits as ASCII, the first five and then the last eight over the
-// three zero bytes the first word leaves behind them.
-number_layout::ThirteenDigits ThirteenDigitsAscii(std::uint64_t digits) {
-    number_layout::ThirteenDigits ascii;
-    const auto first_five = static_cast<std::uint32_t>(digits / 100'000'000);
-    const auto last_eight = static_cast<std::uint32_t>(digits % 100'000'000);
-    number_digit_words::StoreWord(number_digit_words::EightDigitsWord(first_five) >> 24,
-                                  ascii.bytes);
-    number_digit_words::StoreWord(number_digit_words::EightDigitsWord(last_eight), ascii.bytes + 5);
-    return ascii;
-}
-
 // The `count` digits of value, leading zeros included, ending just before
 // `end`; returns where they begin.
 char* WriteDigitsBackwards(std::uint64_t value, int count, char* end) {
@@ -61,7 +49,7 @@ void AppendThirteenDigitsText(std::string& out, bool negative, std::uint64_t dig
     const std::size_t old_size = out.size();
     out.resize(old_size + number_layout::kLayoutRoom);
     const std::size_t size = number_layout::LayOutThirteenDigits(
-        ThirteenDigitsAscii(digits), decimal_exponent, negative, out.data() + old_size);
+        number_layout::ThirteenDigitsOf(digits), decimal_exponent, negative, out.data() + old_size);
     out.resize(old_size + size);
 }
 

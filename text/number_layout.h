@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+
+#include "text/number_digit_words.h"
 
 namespace velmora::number_layout {
 
@@ -13,6 +16,21 @@ namespace velmora::number_layout {
 struct ThirteenDigits {
     char bytes[32] = {};
 };
+
+// The 13 digits of value (below 10^13, leading zeros included) as two
+// words: the first five digits, and the last eight over the three zero
+// bytes that the first word leaves behind them.
+inline ThirteenDigits ThirteenDigitsOf(std::uint64_t value) {
+    ThirteenDigits digits;
+    const auto first_five = static_cast<std::uint32_t>(value / 100'000'000);
+    const auto last_eight = static_cast<std::uint32_t>(value % 100'000'000);
+    // "000ddddd" moved three bytes towards the start of the text.
+    number_digit_words::StoreWord(number_digit_words::EightDigitsWord(first_five) >> 24,
+                                  digits.bytes);
+    number_digit_words::StoreWord(number_digit_words::EightDigitsWord(last_eight),
+                                  digits.bytes + 5);
+    return digits;
+}
 
 // The room LayOutThirteenDigits needs in its output: the text itself is at
 // most 20 bytes, but the fixed-size copies may write up to this far.

@@ -140,17 +140,6 @@ bool ReadShortDecimal(std::string_view text, double& value) {
 // ---------------------------------------------------------------------------
 // Writing
 
-// Writes the 13 digits of value (below 10^13, leading zeros included) as
-// two words: the first five digits, and the last eight over the three zero
-// bytes that the first word leaves behind them.
-void WriteThirteenDigits(std::uint64_t value, number_layout::ThirteenDigits& out) {
-    const auto first_five = static_cast<std::uint32_t>(value / 100'000'000);
-    const auto last_eight = static_cast<std::uint32_t>(value % 100'000'000);
-    // "000ddddd" moved three bytes towards the start of the text.
-    number_digit_words::StoreWord(number_digit_words::EightDigitsWord(first_five) >> 24, out.bytes);
-    number_digit_words::StoreWord(number_digit_words::EightDigitsWord(last_eight), out.bytes + 5);
-}
-
 // The floor of the first 18 digits of the exact value of a positive double,
 // and E with value = 0.d1 d2 ... * 10^E. False outside about 1e-10 to 1e18,
 // where the scaled value no longer fits the 128-bit arithmetic.
@@ -230,9 +219,8 @@ std::size_t WriteNumberTextFast(double value, char* out) {
         return 0;
     }
     const std::uint64_t digits13 = RoundToThirteenDigits(digits18, decimal_exponent);
-    number_layout::ThirteenDigits digits;
-    WriteThirteenDigits(digits13, digits);
-    return number_layout::LayOutThirteenDigits(digits, decimal_exponent, negative, out);
+    return number_layout::LayOutThirteenDigits(number_layout::ThirteenDigitsOf(digits13),
+                                               decimal_exponent, negative, out);
 }
 
 }  // namespace
