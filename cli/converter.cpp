@@ -294,12 +294,10 @@ struct Options {
     LineConversion conversion;
     // Options whose absence means something of its own: the output's
     // encoding follows the terminal, -a ends its answers as a terminal's
-    // lines end, and --places and -d need the options they refine.
+    // lines end, and --places needs the packed output it refines.
     std::optional<OutputEncoding> encoding;
     bool line_end_given = false;
     bool places_given = false;
-    bool delimiter_given = false;
-    bool values_given = false;
 };
 
 enum class Request { kConvert, kHelp, kVersion };
@@ -417,7 +415,6 @@ bool TakeOptionValue(std::string_view option, const std::string& value, Options&
                 "\")");
         }
         conversion.delimiter = character;
-        options.delimiter_given = true;
     } else if (option == "--line-end") {
         if (value != "lf" && value != "crlf") {
             return bad_value("lf or crlf");
@@ -451,7 +448,7 @@ bool CheckCombinations(const Options& options) {
     if (options.check && (!options.angles.empty() || options.output_path)) {
         return refuse("--check reads FILEs and lists its findings on standard output");
     }
-    if (options.check && (options.values_given || options.line_end_given)) {
+    if (options.check && (conversion.layout == LineLayout::kValueOnly || options.line_end_given)) {
         return refuse("--check lists findings; --values and --line-end shape converted lines");
     }
     if (!options.angles.empty() && (conversion.ConvertsFields() || conversion.header)) {
@@ -460,7 +457,7 @@ bool CheckCombinations(const Options& options) {
     if (options.places_given && conversion.to != AngleUnit::kDms) {
         return refuse("--places sets the decimals of seconds of packed output: add --to dms");
     }
-    if (options.delimiter_given && !conversion.ConvertsFields()) {
+    if (!conversion.delimiter.empty() && !conversion.ConvertsFields()) {
         return refuse("-d cuts the fields of --field: add --field LIST");
     }
     return true;
@@ -508,7 +505,6 @@ std::optional<Request> ParseArguments(const std::vector<std::string>& args, Opti
             options.conversion.header = true;
         } else if (arg == "--values") {
             options.conversion.layout = LineLayout::kValueOnly;
-            options.values_given = true;
         } else {
             UsageError("unknown option '" + ShownName(arg) + "'");
             return std::nullopt;

@@ -14,7 +14,6 @@ void UnnamedTemporaryFile::Close() {
         system_files::CloseDescriptor(fd_);
     }
     fd_ = -1;
-    size_ = 0;
 }
 
 bool UnnamedTemporaryFile::Create(std::string& error) {
@@ -26,7 +25,6 @@ bool UnnamedTemporaryFile::Create(std::string& error) {
 
 bool UnnamedTemporaryFile::Append(std::string_view bytes, std::string& error) {
     if (fd_ >= 0 && WriteAllToDescriptor(fd_, bytes)) {
-        size_ += static_cast<long long>(bytes.size());
         return true;
     }
     error = "cannot write a temporary file: " + SystemErrorText(fd_ >= 0 ? errno : EBADF);

@@ -32,8 +32,6 @@ class UnnamedTemporaryFile {
     // Appends every byte; false with the reason ("cannot write a temporary
     // file: ...").
     bool Append(std::string_view bytes, std::string& error);
-    // The number of bytes appended.
-    long long Size() const { return size_; }
     // Goes back to the start for reading; false when the system cannot.
     bool Rewind();
     // Reads up to size bytes from the reading position: the count, 0 at the
@@ -42,7 +40,6 @@ class UnnamedTemporaryFile {
 
   private:
     int fd_ = -1;
-    long long size_ = 0;
 };
 
 }  // namespace velmora
