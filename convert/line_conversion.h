@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "convert/line_fields.h"
+#include "convert/utf8_text.h"
 #include "core/angle_units.h"
 #include "text/lines.h"
 
@@ -235,6 +236,16 @@ inline void AppendOutputLine(std::string& out, std::string_view line, std::strin
 template <class Put>
 void PutOutputLinesOf(std::string& out, Put&& put, std::string_view gbk_lines, bool starts_text,
                       const LineConversion& conversion) {
+    if (conversion.encoding == OutputEncoding::kUtf8 &&
+        FirstHighByte(gbk_lines) == gbk_lines.size()) {
+        // ASCII is the same bytes in UTF-8, and so is every piece an ASCII
+        // text gives (a two-byte delimiter cuts nothing in it): decided once
+        // for the text instead of for each piece of each line.
+        LineConversion as_it_is = conversion;
+        as_it_is.encoding = OutputEncoding::kGbk;
+        PutOutputLinesOf(out, put, gbk_lines, starts_text, as_it_is);
+        return;
+    }
     LineSplitter lines = LineSplitter::Lines(gbk_lines);
     std::string_view line;
     if (starts_text && conversion.header && lines.Next(line)) {
