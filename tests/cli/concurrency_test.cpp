@@ -16,17 +16,10 @@ namespace {
 using testing::ChildResult;
 using testing::ConverterProcess;
 using testing::ReadFile;
+using testing::Repeated;
 using testing::RunConverter;
 using testing::ScratchDirectory;
 using testing::WriteFile;
-
-std::string Repeated(const std::string& line, int times) {
-    std::string text;
-    for (int i = 0; i < times; ++i) {
-        text += line;
-    }
-    return text;
-}
 
 TEST(Concurrency, TwoConvertersOnOneTargetLeaveOneWholeOutput) {
     constexpr int kRounds = 200;

@@ -25,6 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ChildResult;
 using testing::ReadFile;
+using testing::Repeated;
 using testing::RunConverter;
 using testing::ScratchDirectory;
 using testing::WriteFile;
@@ -34,11 +35,7 @@ const std::string kPrevious = "30.6------0.5410520681028\r\n";
 // About 3.2 MB of output: several of the converter's 1 MiB chunks, so a
 // failure can come after part of the output has been written.
 std::string ManyAngles() {
-    std::string input;
-    for (int i = 0; i < 100'000; ++i) {
-        input += "123.456789\r\n";
-    }
-    return input;
+    return Repeated("123.456789\r\n", 100'000);
 }
 
 struct FaultCase {

@@ -15,6 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ChildResult;
 using testing::ReadFile;
+using testing::Repeated;
 using testing::RunConverter;
 using testing::ScratchDirectory;
 using testing::WriteFile;
@@ -44,10 +45,7 @@ TEST(ResourceLimits, WithoutASecondThreadTheConversionGoesOnInOne) {
     GTEST_SKIP() << "the sanitizer starts its threads its own way";
 #endif
     // 4 MB of angles: enough for the conversion to want its workers.
-    std::string input;
-    for (int i = 0; i < 400'000; ++i) {
-        input += "123.456789\r\n";
-    }
+    const std::string input = Repeated("123.456789\r\n", 400'000);
     ScratchDirectory dir;
     WriteFile(dir / "in.txt", input);
     const ChildResult plain =

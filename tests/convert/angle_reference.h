@@ -55,11 +55,6 @@ class Natural {
                    : 32 * static_cast<int>(limbs_.size() - 1) + std::bit_width(limbs_.back());
     }
 
-    bool Bit(int index) const {
-        const auto limb = static_cast<std::size_t>(index / 32);
-        return limb < limbs_.size() && ((limbs_[limb] >> (index % 32)) & 1) != 0;
-    }
-
     friend int Compare(const Natural& a, const Natural& b) {
         if (a.limbs_.size() != b.limbs_.size()) {
             return a.limbs_.size() < b.limbs_.size() ? -1 : 1;
@@ -72,7 +67,6 @@ class Natural {
         return 0;
     }
     friend bool operator<(const Natural& a, const Natural& b) { return Compare(a, b) < 0; }
-    friend bool operator==(const Natural& a, const Natural& b) { return Compare(a, b) == 0; }
 
     friend Natural operator+(const Natural& a, const Natural& b) {
         Natural sum;
@@ -85,13 +79,6 @@ class Natural {
         }
         sum.Trim();
         return sum;
-    }
-
-    // a - b for a >= b.
-    friend Natural operator-(const Natural& a, const Natural& b) {
-        Natural difference = a;
-        difference.SubtractInPlace(b);
-        return difference;
     }
 
     friend Natural operator*(const Natural& a, const Natural& b) {
@@ -146,14 +133,6 @@ class Natural {
         }
         quotient.Trim();
         return {quotient, remainder};
-    }
-
-    std::uint64_t ToWord() const {
-        std::uint64_t value = 0;
-        for (std::size_t i = std::min<std::size_t>(limbs_.size(), 2); i-- > 0;) {
-            value = (value << 32) | limbs_[i];
-        }
-        return value;
     }
 
     std::string Decimal() const {

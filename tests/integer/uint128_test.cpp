@@ -60,6 +60,20 @@ std::vector<std::pair<UInt128, std::uint64_t>> EdgeDivisions() {
     };
 }
 
+// Hands check the edge divisions and a million random ones.
+template <class Check>
+void ForEachDivision(Check check) {
+    for (const auto& [n, d] : EdgeDivisions()) {
+        check(n, d);
+    }
+    std::mt19937_64 random(31);
+    for (int i = 0; i < 1'000'000; ++i) {
+        std::uint64_t d = RandomOfAnyWidth(random);
+        d += d == 0 ? 1 : 0;
+        check(RandomNarrowDividend(d, random), d);
+    }
+}
+
 #if defined(__SIZEOF_INT128__)
 
 using Native = unsigned __int128;
@@ -91,15 +105,7 @@ void ExpectDivision(UInt128 n, std::uint64_t d) {
 }
 
 TEST(UInt128, DividesAsTheNativeTypeDoes) {
-    for (const auto& [n, d] : EdgeDivisions()) {
-        ExpectDivision(n, d);
-    }
-    std::mt19937_64 random(31);
-    for (int i = 0; i < 1'000'000; ++i) {
-        std::uint64_t d = RandomOfAnyWidth(random);
-        d += d == 0 ? 1 : 0;
-        ExpectDivision(RandomNarrowDividend(d, random), d);
-    }
+    ForEachDivision(ExpectDivision);
 }
 
 TEST(UInt128, MultipliesAndShiftsAsTheNativeTypeDoes) {
@@ -134,15 +140,7 @@ void ExpectDivision(UInt128 n, std::uint64_t d) {
 }
 
 TEST(UInt128, DivisionMultipliesBackToTheDividend) {
-    for (const auto& [n, d] : EdgeDivisions()) {
-        ExpectDivision(n, d);
-    }
-    std::mt19937_64 random(31);
-    for (int i = 0; i < 1'000'000; ++i) {
-        std::uint64_t d = RandomOfAnyWidth(random);
-        d += d == 0 ? 1 : 0;
-        ExpectDivision(RandomNarrowDividend(d, random), d);
-    }
+    ForEachDivision(ExpectDivision);
 }
 
 // Products whose halves are known: (2^k - 1)^2 = 2^2k - 2^(k+1) + 1.

@@ -24,6 +24,16 @@ inline void WriteFile(const std::filesystem::path& path, std::string_view bytes)
     std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
 }
 
+// times copies of line, back to back: an input of many lines.
+inline std::string Repeated(std::string_view line, int times) {
+    std::string text;
+    text.reserve(line.size() * static_cast<std::size_t>(times));
+    for (int i = 0; i < times; ++i) {
+        text += line;
+    }
+    return text;
+}
+
 // The names of what the directory holds: a temporary file left behind shows
 // up here.
 inline std::set<std::string> Entries(const std::filesystem::path& directory) {
