@@ -42,16 +42,7 @@ std::vector<double> RadianValues() {
     return values;
 }
 
-// Runs one operation over the inputs in turn; the per-call figure is the
-// reported time per iteration.
-template <typename Input, typename Operation>
-void RunOver(benchmark::State& state, const Input& inputs, Operation operation) {
-    std::size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(operation(inputs[i]));
-        i = i + 1 == inputs.size() ? 0 : i + 1;
-    }
-}
+using bench::RunOver;
 
 void BM_TextToNumber(benchmark::State& state) {
     RunOver(state, kAngles, [](std::string_view text) { return TextToNumber(text); });

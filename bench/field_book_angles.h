@@ -2,9 +2,12 @@
 // angles with random digits (up to 359 degrees, four to seven decimals, one
 // in eight negative), read as the program reads them, so that a figure shows
 // what the data itself costs rather than a branch predictor that has learnt
-// a short list by heart.
+// a short list by heart; and the loop that runs an operation over inputs.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -30,6 +33,17 @@ inline std::vector<double> VariedPackedAngles() {
         values.push_back(TextToNumber(text));
     }
     return values;
+}
+
+// Runs one operation over the inputs in turn; the per-call figure is the
+// reported time per iteration.
+template <typename Input, typename Operation>
+void RunOver(benchmark::State& state, const Input& inputs, Operation operation) {
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(operation(inputs[i]));
+        i = i + 1 == inputs.size() ? 0 : i + 1;
+    }
 }
 
 }  // namespace velmora::bench

@@ -19,16 +19,12 @@
 namespace velmora {
 namespace {
 
-std::vector<double> PackedAngles() {
-    return bench::VariedPackedAngles();
-}
-
 // The same angles in radians and in decimal degrees, each as the 13-digit
 // text a computation would hand back reads.
 std::vector<double> Converted(AngleUnit to) {
     std::vector<double> values;
     std::string text;
-    for (const double packed : PackedAngles()) {
+    for (const double packed : bench::VariedPackedAngles()) {
         text.clear();
         AppendConvertedAngle(text, packed, AngleUnit::kDms, to, 2);
         values.push_back(TextToNumber(text));
@@ -37,17 +33,10 @@ std::vector<double> Converted(AngleUnit to) {
 }
 
 std::vector<double> InputsIn(AngleUnit unit) {
-    return unit == AngleUnit::kDms ? PackedAngles() : Converted(unit);
+    return unit == AngleUnit::kDms ? bench::VariedPackedAngles() : Converted(unit);
 }
 
-template <typename Operation>
-void RunOver(benchmark::State& state, const std::vector<double>& inputs, Operation operation) {
-    std::size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(operation(inputs[i]));
-        i = i + 1 == inputs.size() ? 0 : i + 1;
-    }
-}
+using bench::RunOver;
 
 // One value read in `from` appended in `to`, the converter's step.
 template <AngleUnit kFrom, AngleUnit kTo>
@@ -77,13 +66,14 @@ BENCHMARK(BM_Convert<kDeg, kDeg>)->Name("DegToDeg")->Arg(2);
 BENCHMARK(BM_Convert<kDms, kRad>)->Name("DmsToRad")->Arg(2);
 
 void BM_ShortestDecimal(benchmark::State& state) {
-    RunOver(state, PackedAngles(), [](double value) { return ShortestDecimal(value).digits; });
+    RunOver(state, bench::VariedPackedAngles(),
+            [](double value) { return ShortestDecimal(value).digits; });
 }
 BENCHMARK(BM_ShortestDecimal);
 
 // The general algorithms alone, as the extremes take them.
 void BM_ShortestDecimalGeneral(benchmark::State& state) {
-    RunOver(state, PackedAngles(),
+    RunOver(state, bench::VariedPackedAngles(),
             [](double value) { return detail::ShortestDecimalGeneral(value).digits; });
 }
 BENCHMARK(BM_ShortestDecimalGeneral);
