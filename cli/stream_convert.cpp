@@ -148,7 +148,8 @@ class ConvertingSink : public BlockSink {
         // A block of one long line is converted here, where it is not
         // copied: a worker would copy it whole.
         if (!parallel_ || converted_ <= settings_.parallel_after ||
-            block.size() < settings_.parallel_block || block.size() > 2 * settings_.piece_size) {
+            block.size() < settings_.parallel_block ||
+            block.size() > LongestCutBlock(settings_.piece_size)) {
             return Finish() && ConvertHere(block, encoding, starts_text);
         }
         // The worker whose turn it is has the block before last, if any:

@@ -300,7 +300,7 @@ class TextStreamer {
         std::size_t start = 0;
         while (start < end) {
             std::size_t cut = end;
-            if (end - start > 2 * piece_size_) {
+            if (end - start > LongestCutBlock(piece_size_)) {
                 cut = std::min(end, EndOfNextLine(text, start + piece_size_ - 1, utf8));
             }
             if (!sink_.Lines(text.substr(start, cut - start), encoding)) {

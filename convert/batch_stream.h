@@ -82,6 +82,12 @@ struct StreamLimits {
     std::size_t held_in_memory = kHeldInMemory;
 };
 
+// The longest block StreamBatchText cuts from a text of lines of a piece
+// or less: a longer block is one long line of its own.
+constexpr std::size_t LongestCutBlock(std::size_t piece_size) {
+    return 2 * piece_size;
+}
+
 // Reads the source to the end of its text in reads of a piece each and
 // hands the text's lines to sink, in blocks of about a piece each (a longer
 // line is a block of its own). Where no temporary file can be made, the
