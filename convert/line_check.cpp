@@ -10,7 +10,6 @@
 #include "convert/utf8_text.h"
 #include "core/angle_units.h"
 #include "core/survey_math.h"
-#include "integer/powers.h"
 #include "text/lines.h"
 #include "text/number_extent.h"
 #include "text/number_text.h"
@@ -41,26 +40,12 @@ void AddSixtyProblems(double magnitude, std::vector<LineProblem>& problems) {
 // first two decimals and the whole seconds the next two, so the finding is
 // about those very digits.
 void AddWrittenSixtyProblems(double magnitude, std::vector<LineProblem>& problems) {
-    const ShortDecimal decimal = ShortestDecimal(magnitude);
-    // The first four decimals as one number MMSS: the digits times
-    // 10^(exponent + 4), cut to the four decimals.
-    constexpr std::uint64_t kFourDecimals = 10'000;
-    const int shift = decimal.exponent + 4;
-    std::uint64_t four = 0;
-    if (shift >= 0) {
-        // Only the digits that land in the four decimals take part, so the
-        // product cannot overflow.
-        four = shift < 4
-                   ? decimal.digits % kFourDecimals * powers::kPowersOfTen[shift] % kFourDecimals
-                   : 0;
-    } else if (-shift < static_cast<int>(powers::kPowersOfTen.size())) {
-        four = decimal.digits / powers::kPowersOfTen[-shift] % kFourDecimals;
-    }
+    const WrittenMinutesAndSeconds written = WrittenMinutesAndSecondsOf(magnitude);
     constexpr std::uint64_t kSixty = 60;
-    if (four / 100 >= kSixty) {
+    if (written.minutes >= kSixty) {
         problems.push_back(LineProblem::kMinutesOver59);
     }
-    if (four % 100 >= kSixty) {
+    if (written.whole_seconds >= kSixty) {
         problems.push_back(LineProblem::kSecondsOver59);
     }
 }

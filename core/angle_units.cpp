@@ -596,6 +596,20 @@ ScaleFactor FactorBetween(AngleUnit from, AngleUnit to) {
 using angle_units::Decode;
 using angle_units::Decoded;
 
+WrittenMinutesAndSeconds WrittenMinutesAndSecondsOf(double magnitude) {
+    const ShortDecimal decimal = ShortestDecimal(magnitude);
+    if (decimal.exponent >= 0) {
+        return {0, 0};  // a whole number of degrees
+    }
+    const angle_units::PackedDigits digits =
+        angle_units::PackedDigitsOf(decimal.digits, -decimal.exponent);
+    // 10^places beyond the table exceeds every seconds part of 17 digits.
+    const auto places = static_cast<std::size_t>(digits.seconds_places);
+    const auto& powers_of_ten = angle_units::kPowersOfTen;
+    return {digits.minutes,
+            places < powers_of_ten.size() ? digits.seconds / powers_of_ten[places] : 0};
+}
+
 ShortDecimal ShortestDecimal(double magnitude) {
     ShortDecimal decimal{0, 0};
     const std::uint64_t magnitude_bits =

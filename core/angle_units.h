@@ -44,6 +44,15 @@ struct ShortDecimal {
 // no trailing zero; zero gives {0, 0}.
 ShortDecimal ShortestDecimal(double magnitude);
 
+// The minutes (MM, 0 to 99) and whole seconds (SS, 0 to 99) that the exact
+// conversions read a finite packed magnitude by: the first two and the next
+// two decimals of its shortest decimal (the sign is ignored).
+struct WrittenMinutesAndSeconds {
+    std::uint32_t minutes;
+    std::uint64_t whole_seconds;
+};
+WrittenMinutesAndSeconds WrittenMinutesAndSecondsOf(double magnitude);
+
 // A value rounded to 13 significant digits:
 // 0.d1 d2 ... d13 * 10^decimal_exponent, digits = d1 ... d13 in
 // [10^12, 10^13); digits is 0 for zero (a zero input, of either sign).
