@@ -77,6 +77,18 @@ constexpr std::uint64_t RoundedHalfEven(Split value) {
     return value.whole + (RoundsUp(value) ? 1 : 0);
 }
 
+// The 13 digits of a value whose floor at 10^scale has 13 digits, rounded
+// there; 9999999999999.5 and up carry into the next power of ten.
+constexpr ThirteenDigits RoundedThirteen(Split scaled, int scale) {
+    std::uint64_t digits = RoundedHalfEven(scaled);
+    int decimal_exponent = 13 - scale;
+    if (digits == kPowersOfTen[13]) {
+        digits = kPowersOfTen[12];
+        ++decimal_exponent;
+    }
+    return {false, digits, decimal_exponent};
+}
+
 // The rounding interval of a double, the numbers that read back as it, at a
 // scale of 10^places: the smallest and largest integers in it, and the
 // double itself at that scale, split. The interval must hold an integer.

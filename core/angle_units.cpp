@@ -334,16 +334,6 @@ static_assert(std::ranges::all_of(kThirteenDigitScales,
 constexpr std::uint64_t kLeastThirteenDigits = kPowersOfTen[12];
 constexpr std::uint64_t kBeyondThirteenDigits = kPowersOfTen[13];
 
-ThirteenDigits RoundedThirteen(Split scaled, int scale) {
-    std::uint64_t digits = RoundedHalfEven(scaled);
-    int decimal_exponent = 13 - scale;
-    if (digits == kBeyondThirteenDigits) {  // 9999999999999.5 and up
-        digits = kLeastThirteenDigits;
-        ++decimal_exponent;
-    }
-    return {false, digits, decimal_exponent};
-}
-
 // The scale at which a value has 13 digits before its point, and the value
 // rounded there. The estimate can miss by one either way; a floor outside
 // [10^12, 10^13) moves it. split_at(scale, split) splits the value times

@@ -265,13 +265,7 @@ ThirteenDigits ThirteenDigitsOf(const ExactValue& x) {
             ++scale;
             continue;
         }
-        std::uint64_t digits = RoundedHalfEven({scaled.whole.LowWord(), scaled.fraction});
-        int decimal_exponent = 13 - scale;
-        if (digits == kPowersOfTen[13]) {
-            digits = kPowersOfTen[12];
-            ++decimal_exponent;
-        }
-        return {false, digits, decimal_exponent};
+        return RoundedThirteen({scaled.whole.LowWord(), scaled.fraction}, scale);
     }
 }
 
