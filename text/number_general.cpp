@@ -189,8 +189,8 @@ bool ParseNumber(std::string_view text, DecimalNumber& number, std::size_t* end 
 }
 
 // A fixed-size unsigned integer, large enough for every value the reader
-// and the exact writer form. The reader's largest, 10^347 shifted left by 63
-// bits in the long division, stays below 2^1216, within 19 of the 21 limbs;
+// and the exact writer form. The reader's largest, a dividend shifted to 63
+// bits above 10^347, stays below 2^1216, within 19 of the 21 limbs;
 // the writer's, a significand times 10^341 or shifted left by 971 bits,
 // below 2^1190. Loops run over the limbs in use only.
 class BigInteger {
@@ -215,11 +215,18 @@ class BigInteger {
         }
     }
 
-    void MultiplyByPowerOfTen(std::int64_t power) { ByPowerOfTen(&BigInteger::Multiply, power); }
+    void MultiplyByPowerOfTen(std::int64_t power) {
+        ByPowerOfTen([this](std::uint64_t factor) { Multiply(factor); }, power);
+    }
 
     // Divides by 10^power, rounding down (each step's floor keeps the floor
-    // of the exact quotient).
-    void DivideByPowerOfTen(std::int64_t power) { ByPowerOfTen(&BigInteger::DivideBy, power); }
+    // of the exact quotient); true when the exact quotient has a fraction.
+    bool DivideByPowerOfTen(std::int64_t power) {
+        bool inexact = false;
+        ByPowerOfTen([this, &inexact](std::uint64_t divisor) { inexact |= DivideBy(divisor); },
+                     power);
+        return inexact;
+    }
 
     void ShiftLeft(int bits) {
         const int limbs = bits / 64;
@@ -234,43 +241,15 @@ class BigInteger {
         }
     }
 
-    void DivideBy(std::uint64_t divisor) {
+    // Divides by divisor, rounding down; true when a remainder is left.
+    bool DivideBy(std::uint64_t divisor) {
         std::uint64_t remainder = 0;
         for (int i = used_ - 1; i >= 0; --i) {
             // The running remainder stays below the divisor.
             limbs_[i] = uint128::DivideNarrow({remainder, limbs_[i]}, divisor, remainder);
         }
+        return remainder != 0;
     }
-
-    void ShiftRightByOne() {
-        for (int i = 0; i < used_; ++i) {
-            const std::uint64_t high = i + 1 < kLimbs ? limbs_[i + 1] << 63 : 0;
-            limbs_[i] = (limbs_[i] >> 1) | high;
-        }
-    }
-
-    // Requires *this >= other.
-    void Subtract(const BigInteger& other) {
-        used_ = std::max(used_, other.used_);
-        std::uint64_t borrow = 0;
-        for (int i = 0; i < used_; ++i) {
-            const std::uint64_t a = limbs_[i];
-            const std::uint64_t b = other.limbs_[i];
-            limbs_[i] = a - b - borrow;
-            borrow = (a < b || (a == b && borrow != 0)) ? 1 : 0;
-        }
-    }
-
-    bool IsLessThan(const BigInteger& other) const {
-        for (int i = std::max(used_, other.used_) - 1; i >= 0; --i) {
-            if (limbs_[i] != other.limbs_[i]) {
-                return limbs_[i] < other.limbs_[i];
-            }
-        }
-        return false;
-    }
-
-    bool IsZero() const { return BitWidth() == 0; }
 
     int BitWidth() const {
         for (int i = used_ - 1; i >= 0; --i) {
@@ -306,40 +285,20 @@ class BigInteger {
   private:
     // One step by a word (multiply or divide) for each factor of 10^power:
     // 10^19, the largest power of ten in a word, as often as it goes.
-    void ByPowerOfTen(void (BigInteger::*step)(std::uint64_t), std::int64_t power) {
+    template <class Step>
+    static void ByPowerOfTen(Step step, std::int64_t power) {
         constexpr std::uint64_t kTenToThe19 = 10'000'000'000'000'000'000u;
         for (; power >= 19; power -= 19) {
-            (this->*step)(kTenToThe19);
+            step(kTenToThe19);
         }
         for (; power > 0; --power) {
-            (this->*step)(10);
+            step(10);
         }
     }
 
     std::array<std::uint64_t, kLimbs> limbs_{};
     int used_ = 2;  // limbs from here on are zero
 };
-
-// A quotient below 2^64, and whether the division left a remainder.
-struct Quotient64 {
-    std::uint64_t value;
-    bool inexact;
-};
-
-// dividend / divisor for a quotient below 2^64: schoolbook binary long
-// division, one quotient bit at a time.
-Quotient64 LongDivision(BigInteger dividend, BigInteger divisor) {
-    divisor.ShiftLeft(63);
-    std::uint64_t quotient = 0;
-    for (int bit = 63; bit >= 0; --bit) {
-        if (!dividend.IsLessThan(divisor)) {
-            dividend.Subtract(divisor);
-            quotient |= std::uint64_t{1} << bit;
-        }
-        divisor.ShiftRightByOne();
-    }
-    return {quotient, !dividend.IsZero()};
-}
 
 // digits * 10^power for power >= 0: the exact product, cut to its top 64 bits.
 double ScaleUp(UInt128 digits, std::int64_t power) {
@@ -352,19 +311,21 @@ double ScaleUp(UInt128 digits, std::int64_t power) {
 // digits / 10^places: a 63- or 64-bit quotient of integers, scaled by a power
 // of two, and whether it left a remainder.
 double ScaleDown(UInt128 digits, std::int64_t places) {
-    BigInteger dividend(digits);
     BigInteger divisor(UInt128{0, 1});
     divisor.MultiplyByPowerOfTen(places);
-    // Align the dividend to 63 bits above the divisor: the quotient is then
-    // in [2^62, 2^64), enough bits for a correctly rounded double.
-    const int shift = 63 + divisor.BitWidth() - dividend.BitWidth();
+    BigInteger quotient(digits);
+    // Scaled by 2^shift, digits have 63 bits more than the divisor: the
+    // quotient is then in [2^62, 2^64), enough bits for a correctly rounded
+    // double. A negative shift drops bits after the division instead (the
+    // floor of a floor is the floor of the exact quotient).
+    const int shift = 63 + divisor.BitWidth() - quotient.BitWidth();
     if (shift >= 0) {
-        dividend.ShiftLeft(shift);
-    } else {
-        divisor.ShiftLeft(-shift);
+        quotient.ShiftLeft(shift);
+        const bool inexact = quotient.DivideByPowerOfTen(places);
+        return RoundToDouble(quotient.Bits64(0), -shift, inexact);
     }
-    const Quotient64 quotient = LongDivision(dividend, divisor);
-    return RoundToDouble(quotient.value, -shift, quotient.inexact);
+    const bool inexact = quotient.DivideByPowerOfTen(places);
+    return RoundToDouble(quotient.Bits64(-shift), -shift, inexact || quotient.AnyBitBelow(-shift));
 }
 
 // The nearest double to digits * 10^power (digits > 0, below 10^24).
