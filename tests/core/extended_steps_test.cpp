@@ -16,15 +16,7 @@
 #include "core/nearest_steps.h"
 #include "core/survey_math.h"
 #include "tests/core/x87_reference.h"
-
-#if defined(__GLIBC__) && (defined(__i386__) || defined(__x86_64__))
-#include <fpu_control.h>
-#define VELMORA_HAVE_X87_CONTROL 1
-#endif
-#if defined(__SSE2_MATH__) && (defined(__i386__) || defined(__x86_64__))
-#include <xmmintrin.h>
-#define VELMORA_HAVE_MXCSR 1
-#endif
+#include "tests/support/floating_point_setting.h"
 
 namespace velmora {
 namespace {
@@ -405,15 +397,7 @@ TEST(ExtendedSteps, ArcTangentIsWithinOneUnitOfTheX87Unit) {
 // rounding mode and the x87 precision setting cannot change any bit.
 class FloatingPointSettings : public ::testing::Test {
   protected:
-    void TearDown() override {
-        std::fesetround(FE_TONEAREST);
-#if defined(VELMORA_HAVE_X87_CONTROL)
-        fpu_control_t word = 0;
-        _FPU_GETCW(word);
-        word |= _FPU_EXTENDED;
-        _FPU_SETCW(word);
-#endif
-    }
+    void TearDown() override { RestoreDefaultFloatingPointSetting(); }
 
     static std::vector<std::uint64_t> Results(const std::vector<double>& angles) {
         const SurveyMath math;
@@ -433,18 +417,15 @@ TEST_F(FloatingPointSettings, RoundingModesAndPrecisionChangeNoBit) {
     const std::vector<double> angles = PackedAngles(100000);
     const std::vector<std::uint64_t> nearest = Results(angles);
     EXPECT_EQ(detail::DoubleStepsAreExact(), nearest::kNoExcessPrecision);
-    for (const int mode : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
-        ASSERT_EQ(std::fesetround(mode), 0);
+    for (const char* const mode : {"upward", "downward", "towardzero"}) {
+        ASSERT_TRUE(ApplyFloatingPointSetting(mode));
         // Angles go to the integer steps in these modes.
         EXPECT_FALSE(detail::DoubleStepsAreExact()) << "rounding mode " << mode;
         EXPECT_EQ(Results(angles), nearest) << "rounding mode " << mode;
     }
-    std::fesetround(FE_TONEAREST);
+    RestoreDefaultFloatingPointSetting();
 #if defined(VELMORA_HAVE_X87_CONTROL)
-    fpu_control_t word = 0;
-    _FPU_GETCW(word);
-    word = (word & ~_FPU_EXTENDED) | _FPU_DOUBLE;
-    _FPU_SETCW(word);
+    ASSERT_TRUE(ApplyFloatingPointSetting("x87-53"));
     EXPECT_EQ(Results(angles), nearest) << "x87 at 53 bits";
 #endif
 }
@@ -454,7 +435,7 @@ TEST_F(FloatingPointSettings, RoundingModesAndPrecisionChangeNoBit) {
 // meet no subnormal; everything else decides by the bits, so no result
 // changes, subnormal angles (which compare equal to zero then) included.
 TEST_F(FloatingPointSettings, FlushingSubnormalsToZeroChangesNoBit) {
-#if defined(VELMORA_HAVE_MXCSR)
+#if defined(__SSE2_MATH__) && defined(VELMORA_HAVE_MXCSR)
     std::vector<double> angles = PackedAngles(100000);
     for (const std::uint64_t subnormal :
          {std::uint64_t{1}, std::uint64_t{0x000FFFFFFFFFFFFF}, std::uint64_t{0x0000000012345678}}) {
@@ -462,13 +443,10 @@ TEST_F(FloatingPointSettings, FlushingSubnormalsToZeroChangesNoBit) {
         angles.push_back(-std::bit_cast<double>(subnormal));
     }
     const std::vector<std::uint64_t> usual = Results(angles);
-    constexpr unsigned kFlushToZero = 0x8000;
-    constexpr unsigned kDenormalsAreZero = 0x0040;
-    const unsigned saved = _mm_getcsr();
-    _mm_setcsr(saved | kFlushToZero | kDenormalsAreZero);
+    ASSERT_TRUE(ApplyFloatingPointSetting("flush-to-zero"));
     const bool double_steps = detail::DoubleStepsAreExact();
     const std::vector<std::uint64_t> flushed = Results(angles);
-    _mm_setcsr(saved);
+    RestoreDefaultFloatingPointSetting();
     EXPECT_EQ(double_steps, nearest::kNoExcessPrecision);
     for (std::size_t i = 0; i < usual.size(); ++i) {
         ASSERT_EQ(flushed[i], usual[i]) << std::hexfloat << angles[i / 5] << " result " << i % 5;

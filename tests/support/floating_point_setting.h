@@ -70,4 +70,26 @@ inline bool ApplyFloatingPointSetting(const char* setting) {
     return false;
 }
 
+// Back to the default: rounding to nearest, no flushing, and the x87 unit at
+// its full 64-bit precision.
+inline void RestoreDefaultFloatingPointSetting() {
+    std::fesetround(FE_TONEAREST);
+#if defined(VELMORA_HAVE_MXCSR)
+    constexpr unsigned kFlushToZero = 0x8000;
+    constexpr unsigned kDenormalsAreZero = 0x0040;
+    _mm_setcsr(_mm_getcsr() & ~(kFlushToZero | kDenormalsAreZero));
+#elif defined(__aarch64__)
+    constexpr std::uint64_t kFlushToZero = std::uint64_t{1} << 24;
+    std::uint64_t control = 0;
+    __asm__ volatile("mrs %0, fpcr" : "=r"(control));
+    __asm__ volatile("msr fpcr, %0" : : "r"(control & ~kFlushToZero));
+#endif
+#if defined(VELMORA_HAVE_X87_CONTROL)
+    fpu_control_t word = 0;
+    _FPU_GETCW(word);
+    word |= _FPU_EXTENDED;
+    _FPU_SETCW(word);
+#endif
+}
+
 }  // namespace velmora

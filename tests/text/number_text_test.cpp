@@ -15,18 +15,10 @@
 #include <string_view>
 #include <vector>
 
-#if defined(__SSE2_MATH__) && (defined(__i386__) || defined(__x86_64__))
-#include <xmmintrin.h>
-#define VELMORA_HAVE_MXCSR 1
-#endif
+#include "tests/support/floating_point_setting.h"
 
 namespace velmora {
 namespace {
-
-#if defined(VELMORA_HAVE_MXCSR)
-constexpr unsigned kFlushToZero = 0x8000;
-constexpr unsigned kDenormalsAreZero = 0x0040;
-#endif
 
 std::uint64_t Bits(double value) {
     return std::bit_cast<std::uint64_t>(value);
@@ -508,29 +500,14 @@ TEST(NumberToText, TextReadsBackWithinThirteenDigits) {
 
 // The floating-point settings a caller may leave behind: another rounding
 // mode, or flush-to-zero and denormals-are-zero, which a library built with
-// -ffast-math switches on for the whole process.
-struct FloatingPointSetting {
-    const char* name;
-    bool (*apply)();
-};
-
-void RestoreDefaultSettings() {
-    std::fesetround(FE_TONEAREST);
-#if defined(VELMORA_HAVE_MXCSR)
-    _mm_setcsr(_mm_getcsr() & ~(kFlushToZero | kDenormalsAreZero));
-#endif
-}
-
-const FloatingPointSetting kSettings[] = {
-    {"upward", [] { return std::fesetround(FE_UPWARD) == 0; }},
-    {"downward", [] { return std::fesetround(FE_DOWNWARD) == 0; }},
-    {"toward zero", [] { return std::fesetround(FE_TOWARDZERO) == 0; }},
-#if defined(VELMORA_HAVE_MXCSR)
-    {"flush to zero",
-     [] {
-         _mm_setcsr(_mm_getcsr() | kFlushToZero | kDenormalsAreZero);
-         return true;
-     }},
+// -ffast-math switches on for the whole process (where the doubles go
+// through SSE).
+const char* const kSettings[] = {
+    "upward",
+    "downward",
+    "towardzero",
+#if defined(__SSE2_MATH__) && (defined(__i386__) || defined(__x86_64__))
+    "flush-to-zero",
 #endif
 };
 
@@ -560,21 +537,21 @@ TEST(NumberText, IgnoresTheFloatingPointSettings) {
         written_general.push_back(detail::NumberToTextGeneral(FromBits(read.back())));
     }
     EXPECT_EQ(written[7], "-6.101710726139e-321");  // a subnormal
-    for (const FloatingPointSetting& setting : kSettings) {
-        ASSERT_TRUE(setting.apply()) << setting.name;
+    for (const char* const setting : kSettings) {
+        ASSERT_TRUE(ApplyFloatingPointSetting(setting)) << setting;
         for (std::size_t i = 0; i < texts.size(); ++i) {
             const double value = TextToNumber(texts[i]);
             const double general = detail::TextToNumberGeneral(texts[i]);
             const std::string text = NumberToText(FromBits(read[i]));
             const std::string text_general = detail::NumberToTextGeneral(FromBits(read[i]));
-            RestoreDefaultSettings();  // before anything can fail
-            EXPECT_EQ(Bits(value), read[i]) << texts[i] << ", " << setting.name;
-            EXPECT_EQ(Bits(general), read[i]) << texts[i] << ", " << setting.name;
-            EXPECT_EQ(text, written[i]) << texts[i] << ", " << setting.name;
-            EXPECT_EQ(text_general, written_general[i]) << texts[i] << ", " << setting.name;
-            ASSERT_TRUE(setting.apply()) << setting.name;
+            RestoreDefaultFloatingPointSetting();  // before anything can fail
+            EXPECT_EQ(Bits(value), read[i]) << texts[i] << ", " << setting;
+            EXPECT_EQ(Bits(general), read[i]) << texts[i] << ", " << setting;
+            EXPECT_EQ(text, written[i]) << texts[i] << ", " << setting;
+            EXPECT_EQ(text_general, written_general[i]) << texts[i] << ", " << setting;
+            ASSERT_TRUE(ApplyFloatingPointSetting(setting)) << setting;
         }
-        RestoreDefaultSettings();
+        RestoreDefaultFloatingPointSetting();
     }
 }
 
