@@ -23,6 +23,7 @@
 // exact value is here only for completeness.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -60,6 +61,8 @@ struct ThirteenDigits {
     bool negative;
     std::uint64_t digits;
     int decimal_exponent;
+
+    bool operator==(const ThirteenDigits&) const = default;
 };
 
 // value read as `from` and converted to `to`, rounded once from the exact
@@ -89,6 +92,12 @@ struct PackedAngle {
 
     std::span<const std::uint64_t> DegreeChunks() const {
         return {degree_chunks.data(), static_cast<std::size_t>(degree_chunk_count)};
+    }
+
+    // The same angle and places: the chunks beyond the count do not count.
+    friend bool operator==(const PackedAngle& a, const PackedAngle& b) {
+        return a.negative == b.negative && std::ranges::equal(a.DegreeChunks(), b.DegreeChunks()) &&
+               a.minutes == b.minutes && a.second_units == b.second_units && a.places == b.places;
     }
 };
 

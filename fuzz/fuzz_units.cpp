@@ -10,7 +10,6 @@
 // text must be the reference's, and each fast path must give its general
 // twin's integers. Each property that fails aborts with the offending
 // input in the message.
-#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -41,29 +40,19 @@ constexpr AngleUnit kUnits[] = {AngleUnit::kDms, AngleUnit::kRad, AngleUnit::kDe
     std::abort();
 }
 
-bool SameDigits(const velmora::ThirteenDigits& a, const velmora::ThirteenDigits& b) {
-    return a.negative == b.negative && a.digits == b.digits &&
-           a.decimal_exponent == b.decimal_exponent;
-}
-
-bool SamePacked(const velmora::PackedAngle& a, const velmora::PackedAngle& b) {
-    return a.negative == b.negative && std::ranges::equal(a.DegreeChunks(), b.DegreeChunks()) &&
-           a.minutes == b.minutes && a.second_units == b.second_units && a.places == b.places;
-}
-
 // The integers of the fast paths and of the general algorithms, for a
 // finite value.
 void CheckFastPaths(double value, AngleUnit from, AngleUnit to, int places) {
     const int f = static_cast<int>(from);
     const int t = static_cast<int>(to);
     if (to == AngleUnit::kDms) {
-        if (!SamePacked(velmora::ConvertToPacked(value, from, places),
-                        velmora::detail::ConvertToPackedGeneral(value, from, places))) {
+        if (velmora::ConvertToPacked(value, from, places) !=
+            velmora::detail::ConvertToPackedGeneral(value, from, places)) {
             Fail("ConvertToPacked differs from ConvertToPackedGeneral", value, f, t, places, "",
                  "");
         }
-    } else if (!SameDigits(velmora::ConvertToThirteenDigits(value, from, to),
-                           velmora::detail::ConvertToThirteenDigitsGeneral(value, from, to))) {
+    } else if (velmora::ConvertToThirteenDigits(value, from, to) !=
+               velmora::detail::ConvertToThirteenDigitsGeneral(value, from, to)) {
         Fail("ConvertToThirteenDigits differs from ConvertToThirteenDigitsGeneral", value, f, t,
              places, "", "");
     }
@@ -109,11 +98,7 @@ void CheckExactPackedToRadians(double value) {
         velmora::ConvertToThirteenDigits(value, AngleUnit::kDms, AngleUnit::kRad);
     std::string got;
     velmora::AppendThirteenDigitsText(got, exact.negative, exact.digits, exact.decimal_exponent);
-    std::string expected =
-        velmora::reference::ThirteenDigitText(velmora::reference::Radians(value, AngleUnit::kDms));
-    if ((bits >> 63) != 0 && expected != "0") {
-        expected.insert(0, 1, '-');
-    }
+    const std::string expected = velmora::reference::ExactPackedToRadiansText(value);
     if (got != expected) {
         Fail("the exact packed to radians differs from the reference", value, 0, 1, 0, got,
              expected);

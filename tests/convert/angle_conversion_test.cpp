@@ -280,11 +280,8 @@ TEST(ConvertToThirteenDigits, ExactPackedToRadiansAgreesWithTheExactReference) {
         const ThirteenDigits exact = ConvertToThirteenDigits(value, kDms, kRad);
         std::string text;
         AppendThirteenDigitsText(text, exact.negative, exact.digits, exact.decimal_exponent);
-        std::string expected = reference::ThirteenDigitText(reference::Radians(value, kDms));
-        if (std::signbit(value) && expected != "0") {
-            expected.insert(0, 1, '-');
-        }
-        ASSERT_EQ(text, expected) << std::bit_cast<std::uint64_t>(value);
+        ASSERT_EQ(text, reference::ExactPackedToRadiansText(value))
+            << std::bit_cast<std::uint64_t>(value);
     }
 }
 

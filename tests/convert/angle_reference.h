@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -400,6 +401,16 @@ inline std::string ThirteenDigitText(const Fraction& x) {
         std::string exponent = std::to_string(magnitude);
         text +=
             std::string(first < 0 ? "e-" : "e+") + std::string(3 - exponent.size(), '0') + exponent;
+    }
+    return text;
+}
+
+// The exact packed-to-radians text of a finite value: its 13 digits with
+// the value's sign, none on a zero.
+inline std::string ExactPackedToRadiansText(double value) {
+    std::string text = ThirteenDigitText(Radians(value, AngleUnit::kDms));
+    if (std::signbit(value) && text != "0") {
+        text.insert(0, 1, '-');
     }
     return text;
 }

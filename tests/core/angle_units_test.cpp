@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -98,8 +97,7 @@ TEST(AngleUnits, FastPathsGiveTheGeneralResults) {
                     const ThirteenDigits f = ConvertToThirteenDigits(value, from, to);
                     const ThirteenDigits g =
                         detail::ConvertToThirteenDigitsGeneral(value, from, to);
-                    ASSERT_TRUE(f.negative == g.negative && f.digits == g.digits &&
-                                f.decimal_exponent == g.decimal_exponent)
+                    ASSERT_TRUE(f == g)
                         << value << " from " << static_cast<int>(from) << " to "
                         << static_cast<int>(to) << ": " << f.digits << "e" << f.decimal_exponent
                         << " against " << g.digits << "e" << g.decimal_exponent;
@@ -107,10 +105,7 @@ TEST(AngleUnits, FastPathsGiveTheGeneralResults) {
                 for (int places = 0; places <= kMaxPackedPlaces; ++places) {
                     const PackedAngle f = ConvertToPacked(value, from, places);
                     const PackedAngle g = detail::ConvertToPackedGeneral(value, from, places);
-                    ASSERT_TRUE(f.negative == g.negative &&
-                                std::ranges::equal(f.DegreeChunks(), g.DegreeChunks()) &&
-                                f.minutes == g.minutes && f.second_units == g.second_units &&
-                                f.places == g.places)
+                    ASSERT_TRUE(f == g)
                         << value << " from " << static_cast<int>(from) << " places " << places;
                 }
             }
