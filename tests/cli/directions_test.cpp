@@ -6,7 +6,6 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 
 #include "convert/line_conversion.h"
 #include "support/converter_process.h"
+#include "support/forked_child.h"
 
 namespace velmora {
 namespace {
@@ -286,9 +286,8 @@ std::string OnTerminal(const std::vector<std::string>& args, const char* locale)
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= 1);
+    const testing::ChildEnd end = testing::WaitForChild(pid);
+    EXPECT_TRUE(end.exit_code == 0 || end.exit_code == 1) << end.exit_code;
     // What the program wrote waits in the terminal; the master reads it
     // without blocking.
     ::fcntl(master, F_SETFL, O_NONBLOCK);

@@ -16,6 +16,7 @@
 #include "convert/batch_text.h"
 #include "convert/line_conversion.h"
 #include "convert/utf8_text.h"
+#include "support/environment.h"
 #include "support/line_end_cases.h"
 #include "support/memory_stream.h"
 #include "text/lines.h"
@@ -110,11 +111,10 @@ TEST(StreamConvert, AHeldTextGivesTheWholeFileResultsFromATemporaryFileOrMemory)
     for (const testing::LineEndCase& c : testing::kLineEndCases) {
         cases.emplace_back(c.name, std::string(c.file));
     }
-    const char* const kept_tmpdir = std::getenv("TMPDIR");
-    const std::string tmpdir = kept_tmpdir == nullptr ? "" : kept_tmpdir;
+    testing::Environment environment;
     for (const bool file_can_be_made : {true, false}) {
         if (!file_can_be_made) {
-            ::setenv("TMPDIR", "/nonexistent/velmora-test", 1);
+            environment.Set("TMPDIR", "/nonexistent/velmora-test");
         }
         for (const auto& [name, bytes] : cases) {
             const std::string expected = WholeFileResults(bytes);
@@ -139,11 +139,6 @@ TEST(StreamConvert, AHeldTextGivesTheWholeFileResultsFromATemporaryFileOrMemory)
                 }
             }
         }
-    }
-    if (kept_tmpdir == nullptr) {
-        ::unsetenv("TMPDIR");
-    } else {
-        ::setenv("TMPDIR", tmpdir.c_str(), 1);
     }
 }
 

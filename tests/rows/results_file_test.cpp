@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 
+#include "support/environment.h"
 #include "support/forked_child.h"
 #include "support/scratch_directory.h"
 
@@ -52,25 +52,7 @@ TEST(DocumentsFolderIn, ReadsTheFormsOfUserDirs) {
     }
 }
 
-// The environment of one test, put back afterwards.
-class Environment {
-  public:
-    ~Environment() {
-        for (const auto& [name, value] : saved_) {
-            value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
-        }
-    }
-    void Set(const std::string& name, const char* value) {
-        if (!saved_.contains(name)) {
-            const char* old = std::getenv(name.c_str());
-            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-        }
-        value ? ::setenv(name.c_str(), value, 1) : ::unsetenv(name.c_str());
-    }
-
-  private:
-    std::map<std::string, std::optional<std::string>> saved_;
-};
+using testing::Environment;
 
 TEST(FindUserFolders, ReadsUserDirsWhereTheVariablesSay) {
     testing::ScratchDirectory scratch;
