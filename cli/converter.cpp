@@ -513,6 +513,9 @@ std::optional<Request> ParseArguments(const std::vector<std::string>& args, Opti
     if (!CheckCombinations(options)) {
         return std::nullopt;
     }
+    if (options.angles.empty() && options.files.empty()) {
+        options.files = {"-"};  // no FILE: standard input
+    }
     return Request::kConvert;
 }
 
@@ -612,8 +615,6 @@ int Convert(Options& options) {
     bool written = true;
     if (!options.angles.empty()) {
         ConvertAngles(options, output);
-    } else if (options.files.empty()) {
-        written = ConvertFiles({"-"}, options.conversion, output, read_failed);
     } else {
         written = ConvertFiles(options.files, options.conversion, output, read_failed);
     }
@@ -702,7 +703,7 @@ class CheckingSink : public BlockSink {
 
 // Lists the findings of every file on standard output, one file at a time.
 // Exit status 1 when there was any, or when a file could not be read.
-int Check(const std::vector<std::string>& files, Options& options) {
+int Check(Options& options) {
     if (StartedClosed(kStandardOutput)) {
         Complain("standard output: is closed (the program was started without it)");
         return kExitFailure;
@@ -712,14 +713,14 @@ int Check(const std::vector<std::string>& files, Options& options) {
     bool found = false;
     bool read_failed = false;
     bool reader_gone = false;
-    const bool listed =
-        StreamEachFile(files, read_failed, [&](const std::string& file, InputFileSource& source) {
-            CheckingSink sink(InputName(file), conversion);
-            const StreamEnd end = StreamBatchText(source, sink);
-            found = found || sink.Found();
-            reader_gone = sink.ReaderGone();
-            return end;
-        });
+    const bool listed = StreamEachFile(options.files, read_failed,
+                                       [&](const std::string& file, InputFileSource& source) {
+                                           CheckingSink sink(InputName(file), conversion);
+                                           const StreamEnd end = StreamBatchText(source, sink);
+                                           found = found || sink.Found();
+                                           reader_gone = sink.ReaderGone();
+                                           return end;
+                                       });
     if (!listed) {
         return reader_gone ? EndForGoneReader() : kExitFailure;
     }
@@ -779,8 +780,7 @@ int Run(const std::vector<std::string>& args) {
             break;
     }
     if (options.check) {
-        return Check(options.files.empty() ? std::vector<std::string>{"-"} : options.files,
-                     options);
+        return Check(options);
     }
     return Convert(options);
 }
