@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <random>
 #include <string>
 #include <string_view>
@@ -19,6 +18,7 @@
 #include "convert/line_conversion.h"
 #include "support/converter_process.h"
 #include "support/forked_child.h"
+#include "support/packed_angles.h"
 
 namespace velmora {
 namespace {
@@ -185,14 +185,7 @@ TEST_F(DirectionsTest, BadOptionsAreRefusedWithTheReason) {
     }
 }
 
-// Packed angle text D.MMSSsss of whole units of a thousandth of a second.
-std::string PackedText(long long thousandths) {
-    const long long seconds = thousandths / 1000;
-    char text[32];
-    std::snprintf(text, sizeof text, "%lld.%02lld%02lld%03lld", seconds / 3600, seconds / 60 % 60,
-                  seconds % 60, thousandths % 1000);
-    return text;
-}
+using testing::PackedThousandths;
 
 // Every whole-second angle of a circle and a million random angles below
 // 1000 deg with three decimals of seconds, converted to radians as the
@@ -201,12 +194,12 @@ std::string PackedText(long long thousandths) {
 TEST_F(DirectionsTest, PackedAnglesComeBackFromTheirRadians) {
     std::vector<std::string> angles;
     for (long long second = 0; second < 360 * 3600; ++second) {
-        angles.push_back(PackedText(second * 1000));
+        angles.push_back(PackedThousandths(second * 1000));
     }
     std::mt19937_64 random(20261214);
     std::uniform_int_distribution<long long> thousandths(0, 1000LL * 3600 * 1000 - 1);
     for (int i = 0; i < 1'000'000; ++i) {
-        angles.push_back(PackedText(thousandths(random)));
+        angles.push_back(PackedThousandths(thousandths(random)));
     }
     std::string packed;
     for (const std::string& angle : angles) {

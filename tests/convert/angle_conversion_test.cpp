@@ -8,7 +8,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <limits>
 #include <random>
 #include <string>
@@ -16,6 +15,7 @@
 #include "core/angle_units.h"
 #include "core/survey_math.h"
 #include "tests/convert/angle_reference.h"
+#include "tests/support/packed_angles.h"
 #include "text/angle_text.h"
 #include "text/number_text.h"
 
@@ -198,16 +198,7 @@ TEST(AppendConvertedAngle, AppendsToWhatTheOutputHolds) {
     EXPECT_EQ(out, "123.456789------123.46078957.29577951472");
 }
 
-// The packed text D.MMSSsss of a whole number of thousandths of seconds.
-std::string PackedThousandths(std::int64_t thousandths) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%lld.%02lld%02lld%03lld",
-                  static_cast<long long>(thousandths / 3'600'000),
-                  static_cast<long long>(thousandths / 60'000 % 60),
-                  static_cast<long long>(thousandths / 1000 % 60),
-                  static_cast<long long>(thousandths % 1000));
-    return text;
-}
+using testing::PackedThousandths;
 
 // Packed to radians as the window writes them, and that text back to a
 // packed angle with three decimals of seconds.
