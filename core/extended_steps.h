@@ -83,11 +83,7 @@ constexpr Extended Load(double value) {
 constexpr Extended RoundToExtended(bool negative, UInt128 wide, int exponent) {
     const int shift =
         wide.high != 0 ? std::countl_zero(wide.high) : 64 + std::countl_zero(wide.low);
-    if (shift >= 64) {
-        wide = {wide.low << (shift - 64), 0};
-    } else if (shift > 0) {
-        wide = {(wide.high << shift) | (wide.low >> (64 - shift)), wide.low << shift};
-    }
+    wide = uint128::ShiftLeft(wide, shift);
     exponent -= shift;
     std::uint64_t significand = wide.high;
     if (wide.low > kTopBit || (wide.low == kTopBit && (significand & 1) != 0)) {
@@ -256,11 +252,9 @@ constexpr Extended AddFinite(Extended a, Extended b) {
         ShiftRightSticky({b.significand >> 1, b.significand << 63}, a.exponent - b.exponent);
     UInt128 sum{};
     if (a.negative == b.negative) {
-        sum.low = big.low + small.low;
-        sum.high = big.high + small.high + (sum.low < big.low ? 1 : 0);
+        sum = uint128::Add(big, small);
     } else {
-        sum.low = big.low - small.low;
-        sum.high = big.high - small.high - (big.low < small.low ? 1 : 0);
+        sum = uint128::Subtract(big, small);
         if ((sum.high | sum.low) == 0) {
             return Zero(false);  // x - x is +0 when rounding to nearest
         }
@@ -380,17 +374,12 @@ constexpr Extended DivideBySmallConstant(const Extended& a) {
 constexpr std::uint64_t SquareRootWide(UInt128 n, UInt128& remainder) {
     UInt128 root{0, 0};
     UInt128 bit{std::uint64_t{1} << 62, 0};  // the highest power of 4 in 128 bits
-    auto less = [](UInt128 x, UInt128 y) {
-        return x.high != y.high ? x.high < y.high : x.low < y.low;
-    };
     while ((bit.high | bit.low) != 0) {
-        const UInt128 trial{root.high + bit.high + (root.low + bit.low < root.low ? 1 : 0),
-                            root.low + bit.low};
-        root = {root.high >> 1, (root.low >> 1) | (root.high << 63)};
-        if (!less(n, trial)) {
-            n = {n.high - trial.high - (n.low < trial.low ? 1 : 0), n.low - trial.low};
-            root = {root.high + bit.high + (root.low + bit.low < root.low ? 1 : 0),
-                    root.low + bit.low};
+        const UInt128 trial = uint128::Add(root, bit);
+        root = uint128::ShiftRight(root, 1);
+        if (!uint128::Less(n, trial)) {
+            n = uint128::Subtract(n, trial);
+            root = uint128::Add(root, bit);
         }
         bit = {bit.high >> 2, (bit.low >> 2) | (bit.high << 62)};
     }

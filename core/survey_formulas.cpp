@@ -24,16 +24,10 @@ namespace {
 
 constexpr int kFractionBits = 124;
 
-// Two's complement 128-bit arithmetic for the fixed-point values.
-constexpr UInt128 Add(UInt128 a, UInt128 b) {
-    return {a.high + b.high + (a.low + b.low < a.low ? 1 : 0), a.low + b.low};
-}
-constexpr UInt128 Negate(UInt128 a) {
-    return Add({~a.high, ~a.low}, {0, 1});
-}
-constexpr UInt128 Subtract(UInt128 a, UInt128 b) {
-    return Add(a, Negate(b));
-}
+// Two's complement 128-bit arithmetic for the fixed-point values: sums and
+// differences wrap modulo 2^128 (uint128), the sign is the top bit.
+using uint128::Add;
+using uint128::Subtract;
 constexpr bool IsNegative(UInt128 a) {
     return (a.high & kTopBit) != 0;
 }

@@ -452,17 +452,9 @@ double PackedMagnitudeToRadEveryday(double x) {
     constexpr int kWholeShift = kSumFractionBits - kTermFractionBits;  // 62
     uint128::UInt128 sum{whole >> (64 - kWholeShift), whole << kWholeShift};
     if (seconds.bits != 0) {
-        const uint128::UInt128 term =
-            seconds_shift >= 64
-                ? uint128::UInt128{seconds.bits << (seconds_shift - 64), 0}
-                : uint128::UInt128{seconds_shift == 0 ? 0 : seconds.bits >> (64 - seconds_shift),
-                                   seconds.bits << seconds_shift};
-        if (seconds.negative) {  // a term just below zero; the sum stays positive
-            sum = {sum.high - term.high - (sum.low < term.low ? 1 : 0), sum.low - term.low};
-        } else {
-            const std::uint64_t lo = sum.low + term.low;
-            sum = {sum.high + term.high + (lo < sum.low ? 1 : 0), lo};
-        }
+        const uint128::UInt128 term = uint128::ShiftLeft({0, seconds.bits}, seconds_shift);
+        // A term just below zero leaves the sum positive.
+        sum = seconds.negative ? uint128::Subtract(sum, term) : uint128::Add(sum, term);
     }
     const Significand stored_sum = RoundTwice(sum, -kSumFractionBits);
 

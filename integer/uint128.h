@@ -140,6 +140,21 @@ constexpr UInt128 Add(UInt128 a, std::uint64_t b) {
     return {a.high + (low < b ? 1 : 0), low};
 }
 
+// a + b and a - b, wrapping modulo 2^128 (a - b is the two's complement
+// difference), and a < b.
+constexpr UInt128 Add(UInt128 a, UInt128 b) {
+    const std::uint64_t low = a.low + b.low;
+    return {a.high + b.high + (low < a.low ? 1 : 0), low};
+}
+
+constexpr UInt128 Subtract(UInt128 a, UInt128 b) {
+    return {a.high - b.high - (a.low < b.low ? 1 : 0), a.low - b.low};
+}
+
+constexpr bool Less(UInt128 a, UInt128 b) {
+    return a.high != b.high ? a.high < b.high : a.low < b.low;
+}
+
 // x * factor + addend, wrapping modulo 2^128.
 constexpr UInt128 MultiplyAdd(UInt128 x, std::uint64_t factor, std::uint64_t addend) {
     const UInt128 low_product = Add(MultiplyWide(x.low, factor), addend);
