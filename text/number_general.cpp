@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "integer/powers.h"
 #include "integer/uint128.h"
 #include "text/number_characters.h"
 #include "text/number_extent.h"
@@ -284,15 +285,16 @@ class BigInteger {
 
   private:
     // One step by a word (multiply or divide) for each factor of 10^power:
-    // 10^19, the largest power of ten in a word, as often as it goes.
+    // 10^19, the largest power of ten in a word, as often as it goes, then
+    // the rest at once (a floor of a floor is the floor of the whole
+    // quotient).
     template <class Step>
     static void ByPowerOfTen(Step step, std::int64_t power) {
-        constexpr std::uint64_t kTenToThe19 = 10'000'000'000'000'000'000u;
         for (; power >= 19; power -= 19) {
-            step(kTenToThe19);
+            step(powers::kPowersOfTen[19]);
         }
-        for (; power > 0; --power) {
-            step(10);
+        if (power > 0) {
+            step(powers::kPowersOfTen[power]);
         }
     }
 
@@ -408,7 +410,7 @@ std::string ExactLeadingDigits(std::uint64_t bits, int& decimal_exponent) {
     const int estimate = (log2 * 78913) >> 18;
     int scale = 17 - estimate;
     std::uint64_t digits = ScaledFloor(m, e, scale);
-    constexpr std::uint64_t kTenTo17 = 100'000'000'000'000'000;
+    constexpr std::uint64_t kTenTo17 = powers::kPowersOfTen[17];
     if (digits < kTenTo17) {  // the estimate was one too high
         ++scale;
         digits = ScaledFloor(m, e, scale);
